@@ -1,0 +1,60 @@
+// Bounds-checked reads over file bytes. Every read of catalogue or help-file bytes goes through here:
+// a read that would cross the end gives 0 (or an empty/absent text) instead of touching memory past it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace chip {
+
+class ByteSpan {
+public:
+    ByteSpan() = default;
+    ByteSpan(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+    // True when [pos, pos + n) lies inside the span.
+    bool Has(size_t pos, size_t n) const { return pos <= size_ && n <= size_ - pos; }
+
+    uint8_t U8(size_t pos) const { return Has(pos, 1) ? data_[pos] : 0; }
+    uint16_t U16(size_t pos) const {
+        return Has(pos, 2) ? static_cast<uint16_t>(data_[pos] | data_[pos + 1] << 8) : 0;
+    }
+    uint32_t U32(size_t pos) const {
+        if (!Has(pos, 4)) return 0;
+        return uint32_t(data_[pos]) | uint32_t(data_[pos + 1]) << 8 | uint32_t(data_[pos + 2]) << 16 |
+               uint32_t(data_[pos + 3]) << 24;
+    }
+
+    // Offset of the first NUL at or after pos, or nullopt when none comes before the end.
+    std::optional<size_t> FindNul(size_t pos) const {
+        if (pos >= size_) return std::nullopt;
+        const void* hit = std::memchr(data_ + pos, 0, size_ - pos);
+        if (!hit) return std::nullopt;
+        return static_cast<size_t>(static_cast<const uint8_t*>(hit) - data_);
+    }
+
+    // The NUL-terminated text at pos (without its NUL); empty when pos is outside or no NUL follows.
+    std::string_view Text(size_t pos) const {
+        auto nul = FindNul(pos);
+        if (!nul) return {};
+        return {reinterpret_cast<const char*>(data_ + pos), *nul - pos};
+    }
+
+    // The bytes [pos, pos + n) clipped to the span.
+    ByteSpan Sub(size_t pos, size_t n = SIZE_MAX) const {
+        if (pos >= size_) return {};
+        return {data_ + pos, n < size_ - pos ? n : size_ - pos};
+    }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+} // namespace chip

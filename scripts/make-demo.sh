@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Makes the demo catalogue (about 50,000 devices of 800 manufacturers) in the program's bin/ folder when
+# it is absent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+mkdir -p "$dir/bin"
+if [ ! -f "$dir/bin/CHIP.BIN" ]; then
+  "$dir/chipgen" --devices 50000 --manufacturers 800 --seed 1 --output "$dir/bin/CHIP.BIN"
+fi

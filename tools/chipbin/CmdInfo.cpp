@@ -1,0 +1,46 @@
+// chipbin info: version, header counts, table sizes and the load check of one catalogue.
+#include "Commands.h"
+#include "Common.h"
+
+#include <iostream>
+
+namespace chipbin {
+
+namespace {
+int RunInfo(const std::string& path) {
+    chip::Catalogue cat;
+    chip::LoadChipBin loader(cat, "", nullptr);
+    LoadCatalogue(cat, loader, path);
+    std::ostream& out = std::cout;
+    const chip::ChipHeaderBytes& h = cat.ChipHeader;
+    out << "Version: " << cat.VersionText() << '\n';
+    out << "Header: MfrCount " << h.MfrCount() << ", TypeCount " << h.TypeCount() << ", DeviceDriverCount "
+        << h.DeviceDriverCount() << ", DeviceCount " << h.DeviceCount() << ", ArchDriverCount "
+        << h.ArchDriverCount() << '\n';
+    out << "Tables: ChipSequence " << cat.ChipSequence.size() << ", ManufacturerTable "
+        << cat.ManufacturerTable.size() << ", DeviceDriverTable " << cat.DeviceDriverTable.size()
+        << ", TypeTable " << cat.TypeTable.size() << ", ArchDriverTable " << cat.ArchDriverTable.size()
+        << ", AdapterTable " << cat.AdapterTable.size() << ", BoardTable " << cat.BoardTable.size()
+        << ", ConverterTable " << cat.ConverterTable.size() << ", PackageTable " << cat.PackageTable.size()
+        << '\n';
+    out << "Devices: " << cat.DeviceCount() << '\n';
+    const bool parsed = cat.ChipLoaded;
+    if (loader.ParseEnd == chip::LoadChipBin::End::Truncated)
+        out << "Parsing ended at stream offset " << loader.ParsePos
+            << ": a record runs past the end of the file\n";
+    const bool passed = chip::RunLoadCheck(cat, [&](std::string_view message) { out << message << '\n'; });
+    return parsed && passed ? ExitOk : ExitCheckFailed;
+}
+} // namespace
+
+void RegisterInfo(CLI::App& app, Action& action) {
+    auto* cmd =
+        app.add_subcommand("info", "Version text, header counts, table sizes and load check. Exit 0 "
+                                   "when parsing completed and all five count comparisons hold, 1 when "
+                                   "not, 2 when the file cannot be read.");
+    auto path = std::make_shared<std::string>();
+    cmd->add_option("CATALOGUE", *path, "the catalogue file (CHIP.BIN)")->required();
+    cmd->callback([&action, path] { action = [path] { return RunInfo(*path); }; });
+}
+
+} // namespace chipbin
