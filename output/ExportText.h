@@ -29,6 +29,7 @@ struct WriteResult {
 WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body);
 
 // The export file: the header line and one line per row (rows 0 to rowCount-1), each ended by CR LF.
-WriteResult WriteExportFile(const std::string& path, size_t rowCount, const std::function<DeviceRow(size_t)>& row);
+WriteResult WriteExportFile(const std::string& path, size_t rowCount,
+                            const std::function<DeviceRow(size_t)>& row);
 
 } // namespace chip
