@@ -5,6 +5,7 @@
 #include "browser/DeviceRef.h"
 #include "catalogue/ChipBinThr.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,8 @@ public:
     std::string_view PartKey(uint32_t ordinal) const;
     size_t DeviceCount() const { return partStart_.size() - 1; }
 
-    // Marks, by device ordinal, each device whose part key holds word.
-    void MarkPartsHolding(std::string_view word, std::vector<uint8_t>& marks, uint8_t bit) const;
+    // Calls hit(ordinal) once for each device whose part key holds word, in ordinal order.
+    void ForEachPartHolding(std::string_view word, const std::function<void(uint32_t)>& hit) const;
 
 private:
     std::string mfrKeys_;
