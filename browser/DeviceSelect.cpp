@@ -121,10 +121,13 @@ void TformDeviceSelect::BuildControls() {
     sbOutputTxt->setEnabled(false);
 
     // The scale of the design layout: the screen's resolution, raised when the platform's font needs
-    // taller boxes than the design font did.
-    const double byDpi = logicalDpiY() / DesignDpi;
-    const double byFont = Adapter->sizeHint().height() / 24.0;
-    scale_ = std::max(byDpi, byFont);
+    // taller boxes or wider captions than the design font did.
+    scale_ = logicalDpiY() / DesignDpi;
+    scale_ = std::max(scale_, Adapter->sizeHint().height() / 24.0);
+    const std::pair<QLabel*, int> captions[] = {
+        {Label1, 60}, {Label2, 132}, {Label3, 51}, {Label4, 46}, {Label5, 58}};
+    for (auto [caption, designWidth] : captions)
+        scale_ = std::max(scale_, caption->sizeHint().width() / double(designWidth));
     auto px = [this](int design) { return int(std::lround(design * scale_)); };
     auto place = [&px](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(px(left), px(top), px(width), px(height));

@@ -165,5 +165,5 @@ QPixmap TformSplash::Picture() {
     p.drawText(QRectF(16, 190, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Loading the device list..."));
     p.end();
-    return QPixmap::fromImage(image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither));
+    return QPixmap::fromImage(image);
 }

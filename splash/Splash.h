@@ -36,7 +36,7 @@ public:
     void FormShow();
     void LoadChipBinTerminate();
 
-    // The splash picture, 447 x 218 in 256 colours.
+    // The splash picture, 447 x 218.
     static QPixmap Picture();
 
     void reject() override;
