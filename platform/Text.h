@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// Decodes Windows-1252 bytes. The five codes that code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90,
-// 0x9D) map to the control characters of the same value, so every byte round-trips.
+// Decodes Windows-1252 bytes (the table is the core's, catalogue/Win1252.h); the five unassigned codes
+// map to the control characters of the same value, so every byte round-trips.
 QString FromWin1252(std::string_view bytes);
 
 // Encodes text as Windows-1252; a character the code page cannot hold becomes '?'.
