@@ -74,6 +74,9 @@ void TformDeviceSelect::BuildControls() {
     SelectedName = label("SelectedName", QStringLiteral("(none)"));
     SelectedName->setCursor(Qt::PointingHandCursor);
     SelectedName->setToolTip(QStringLiteral("Click me; Jump to me."));
+    // A long device name runs over the "Adapter:" caption; it is painted on top, on its own background,
+    // so that it stays readable.
+    SelectedName->setAutoFillBackground(true);
     Label2 = label("Label2", QStringLiteral("Device Name &Search:"));
     Label3 = label("Label3", QStringLiteral("&Adapter:"));
     Label5 = label("Label5", QStringLiteral("Package:"));
@@ -153,6 +156,7 @@ void TformDeviceSelect::BuildControls() {
     for (QLabel* l : {Label1, SelectedName, Label2})
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel2->setFixedHeight(px(89));
+    SelectedName->raise();
 
     MfrList = new QListView(this);
     MfrList->setObjectName(QStringLiteral("MfrList"));
