@@ -137,8 +137,6 @@ void TformDeviceSelect::BuildControls() {
     };
     place(Label1, 12, 6, 60, 16);
     place(SelectedName, 78, 6, 38, 16);
-    SelectedName->adjustSize();
-    SelectedName->move(px(78), px(6));
     place(Label2, 12, 28, 132, 16);
     place(Part, 10, 49, 167, 24);
     place(sbAndOr, 186, 55, 20, 20);
@@ -153,10 +151,17 @@ void TformDeviceSelect::BuildControls() {
     place(sbOutputTxt, 660, 56, 23, 22);
     for (QLabel* l : {Label3, Label5, Label4})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {Label1, SelectedName, Label2})
+    for (QLabel* l : {Label1, Label2})
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel2->setFixedHeight(px(89));
+    // The name's text lines up with "Selected: "; its background reaches down over the whole "Adapter:"
+    // caption and stops short of the Adapter box.
+    SelectedName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SelectedName->setContentsMargins(0, (Label1->height() - SelectedName->fontMetrics().height()) / 2, 0, 0);
+    SelectedName->setFixedHeight(Label3->geometry().bottom() + 1 - SelectedName->y());
+    SelectedName->setMaximumWidth(Adapter->x() - SelectedName->x() - px(4));
     SelectedName->raise();
+    SelectedName->adjustSize();
 
     MfrList = new QListView(this);
     MfrList->setObjectName(QStringLiteral("MfrList"));
