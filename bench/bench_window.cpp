@@ -129,7 +129,7 @@ int main(int argc, char* argv[]) {
     const size_t rows = size_t(window.DeviceListItems()->ItemCount());
 
     // Keystrokes: type a word letter by letter, then erase it, each followed by the repainted list.
-    std::vector<double> keyMs;
+    std::vector<double> keyMs, keyEventMs;
     const char* word = "AT28C";
     for (int k = 0; k < keys; ++k) {
         const int position = k % 10;
@@ -140,6 +140,7 @@ int main(int argc, char* argv[]) {
         } else {
             QTest::keyClick(window.Part, Qt::Key_Backspace);
         }
+        keyEventMs.push_back(double(t.nsecsElapsed()) / 1e6);
         WaitForPaint(listPaints, before);
         keyMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -203,6 +204,8 @@ int main(int argc, char* argv[]) {
     std::printf("%-44s %8.2f ms %10s\n", "keystroke to repainted list (median)", Median(keyMs), "30 ms");
     std::printf("%-44s %8.2f ms %10s\n", "keystroke to repainted list (max)",
                 *std::max_element(keyMs.begin(), keyMs.end()), "");
+    std::printf("%-44s %8.2f ms %10s\n", "  of which the key event and handler (median)", Median(keyEventMs),
+                "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which the core's name search (median)", Median(searchMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which FilterChange (median)", Median(handlerMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  list reset and repaint alone (median)", Median(resetMs), "");
