@@ -534,8 +534,7 @@ void TformDeviceSelect::DeviceListChange() {
         bbDeviceHelpContext = d.HelpContext();
         bbDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
         mDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
-        SelectedName->setText(FromWin1252(catalogue_.Manufacturer(entry->Mfr).Name()) + QLatin1Char(' ') +
-                              FromWin1252(catalogue_.PartName(entry->Device)));
+        SelectedName->setText(NameAndPart(*entry));
         SelectedName->adjustSize();
     } else if (SelectionShown) {
         SelectionShown = false;
@@ -593,6 +592,11 @@ void TformDeviceSelect::fillPartNumberClick() {
     FilterChange(fillPartNumber);
 }
 
+QString TformDeviceSelect::NameAndPart(const chip::DeviceRef& entry) const {
+    return FromWin1252(catalogue_.Manufacturer(entry.Mfr).Name()) + QLatin1Char(' ') +
+           FromWin1252(catalogue_.PartName(entry.Device));
+}
+
 void TformDeviceSelect::AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board) {
     const chip::DeviceRecord d = catalogue_.Device(entry.Device);
     Adapter->setCurrentIndex(catalogue_.AdapterIndexOf(d.AdapterId()));
@@ -620,8 +624,7 @@ void TformDeviceSelect::fillAllClick() {
     const std::optional<chip::DeviceRef> entry = SelectedEntry();
     if (!entry) return;
     AssignAdapterAndBoard(*entry, true);
-    Part->setText(FromWin1252(catalogue_.Manufacturer(entry->Mfr).Name()) + QLatin1Char(' ') +
-                  FromWin1252(catalogue_.PartName(entry->Device)));
+    Part->setText(NameAndPart(*entry));
     BuildCandidates();
     FilterChange(fillAll);
 }

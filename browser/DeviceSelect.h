@@ -140,6 +140,8 @@ private:
     void SetPositions(const chip::FilterPositions& positions);
     static bool OnLastItem(const QComboBox* box);
     std::optional<chip::DeviceRef> SelectedEntry() const;
+    // The manufacturer's name, a blank and the part number (the selection label, fillAllClick).
+    QString NameAndPart(const chip::DeviceRef& entry) const;
     // Sets the Adapter box, then DB, to the device's adapter and board (fillDBClick and fillAllClick).
     void AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board);
     void SetStatusText(const QString& text);
