@@ -206,6 +206,10 @@ int main(int argc, char* argv[]) {
                 *std::max_element(keyMs.begin(), keyMs.end()), "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which the key event and handler (median)", Median(keyEventMs),
                 "");
+    std::vector<double> afterMs;
+    for (size_t i = 0; i < keyMs.size(); ++i)
+        afterMs.push_back(keyMs[i] - keyEventMs[i]);
+    std::printf("%-44s %8.2f ms %10s\n", "  of which the repaint after it (median)", Median(afterMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which the core's name search (median)", Median(searchMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which FilterChange (median)", Median(handlerMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  list reset and repaint alone (median)", Median(resetMs), "");
