@@ -105,6 +105,8 @@ int main(int argc, char* argv[]) {
 
     platform::SetMessageBoxHook(
         [](const QString&, platform::MsgType, platform::Buttons) { return platform::mrOk; });
+    // The peak from here on is the program's: generating and reading the catalogue above do not count.
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long rssBefore = StatusKb("VmRSS:");
 
     t.restart();
@@ -127,6 +129,7 @@ int main(int argc, char* argv[]) {
     }
     const double startMs = double(t.nsecsElapsed()) / 1e6;
     const size_t rows = size_t(window.DeviceListItems()->ItemCount());
+    const long rssStarted = StatusKb("VmRSS:");
 
     // Keystrokes: type a word letter by letter, then erase it, each followed by the repainted list.
     std::vector<double> keyMs, keyEventMs;
@@ -219,5 +222,6 @@ int main(int argc, char* argv[]) {
     std::printf("%-44s %8.1f MB %10s\n", "memory now (RSS)", rssKb / 1024.0, "");
     std::printf("%-44s %8.1f MB %7.1f MB\n", "memory peak (VmHWM)", peakKb / 1024.0, 3 * fileMb + 150);
     std::printf("%-44s %8.1f MB %10s\n", "memory before the window (RSS)", rssBefore / 1024.0, "");
+    std::printf("%-44s %8.1f MB %10s\n", "memory at the first painted list (RSS)", rssStarted / 1024.0, "");
     return 0;
 }
