@@ -1,0 +1,110 @@
+// Preview of the printed device list over a generated list: time to the first page on screen, to the last
+// page, and, as an anchor, the time that walking every row through the need-data handler takes (what a
+// preview that laid out every page first would pay at the least); then the peak memory of the process.
+// Usage: bench_report ROWS [--png FILE] [--pdf FILE]   (the files show page 1, resp. the whole report)
+#include "output/DeviceRpt.h"
+#include "platform/ReportPreview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Rows made on demand, as the main window makes them: nothing is stored per row.
+class GeneratedRows : public chip::DeviceRowSource {
+public:
+    explicit GeneratedRows(size_t count) : count_(count) {}
+    size_t RowCount() const override { return count_; }
+    chip::DeviceRow Row(size_t i) const override {
+        static const char* const Makers[] = {
+            "Atmel", "Microchip", "STMicroelectronics", "Texas Instruments", "Winbond", "Macronix",
+            "NXP",   "Renesas"};
+        chip::DeviceRow row;
+        const std::string n = std::to_string(i);
+        row.Text = {Makers[i % 8],
+                    "AT" + n + "C51-24PC",
+                    i % 3 ? "DIP40" : "PLCC44/TQFP44",
+                    i % 5 ? "" : "DB-40",
+                    i % 7 ? "" : "CV-PLCC44-DIP40",
+                    "ADP" + std::to_string(i % 50),
+                    std::to_string(i % 4 + 1),
+                    "Microcontroller"};
+        return row;
+    }
+    std::string_view VersionText() const override { return "3.14 (generated)"; }
+
+private:
+    size_t count_;
+};
+
+double Ms(QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_report ROWS [--png FILE] [--pdf FILE]\n");
+        return 2;
+    }
+    GeneratedRows rows(std::stoull(argv[1]));
+    TQRListForm report(rows);
+
+    QElapsedTimer timer;
+    timer.start();
+    auto* preview = new platform::ReportPreview(report);
+    preview->showMaximized();
+    QCoreApplication::processEvents();
+    const double firstPage = Ms(timer);
+
+    timer.restart();
+    preview->ShowPage(preview->PageCount());
+    QCoreApplication::processEvents();
+    const double lastPage = Ms(timer);
+
+    // The anchor: every row through the need-data handler, none laid out.
+    timer.restart();
+    auto skip = std::move(report.OnSkipData);
+    report.OnSkipData = nullptr;
+    const int pages = report.CountPages();
+    report.OnSkipData = std::move(skip);
+    const double walkAll = Ms(timer);
+
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const QString file = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--png") {
+            const auto page = report.LayoutPage(1);
+            QImage image(1240, 1754, QImage::Format_RGB32); // 150 dpi
+            image.fill(Qt::white);
+            image.setDotsPerMeterX(5906);
+            image.setDotsPerMeterY(5906);
+            QPainter painter(&image);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            if (page) platform::PaintPage(painter, *page);
+            painter.end();
+            image.save(file);
+        } else if (option == "--pdf") {
+            QPdfWriter writer(file);
+            platform::SetUpPagedDevice(writer, report);
+            writer.setTitle(report.Title);
+            report.Print(writer);
+        }
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%10zu %8d %14.1f %13.1f %17.1f %13.1f\n", rows.RowCount(), pages, firstPage, lastPage,
+                walkAll, usage.ru_maxrss / 1024.0);
+    delete preview;
+    return 0;
+}
