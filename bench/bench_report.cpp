@@ -1,7 +1,8 @@
 // Preview of the printed device list over a generated list: time to the first page on screen, to the last
 // page, and, as an anchor, the time that walking every row through the need-data handler takes (what a
 // preview that laid out every page first would pay at the least); then the peak memory of the process.
-// Usage: bench_report ROWS [--png FILE] [--pdf FILE]   (the files show page 1, resp. the whole report)
+// Usage: bench_report ROWS [--png FILE] [--window FILE] [--pdf FILE]: page 1 as an image, the preview window
+// as an image, the whole report as PDF.
 #include "output/DeviceRpt.h"
 #include "platform/ReportPreview.h"
 
@@ -53,7 +54,7 @@ double Ms(QElapsedTimer& timer) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_report ROWS [--png FILE] [--pdf FILE]\n");
+        std::fprintf(stderr, "usage: bench_report ROWS [--png FILE] [--window FILE] [--pdf FILE]\n");
         return 2;
     }
     GeneratedRows rows(std::stoull(argv[1]));
@@ -84,15 +85,10 @@ int main(int argc, char** argv) {
         const QString file = QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--png") {
             const auto page = report.LayoutPage(1);
-            QImage image(1240, 1754, QImage::Format_RGB32); // 150 dpi
-            image.fill(Qt::white);
-            image.setDotsPerMeterX(5906);
-            image.setDotsPerMeterY(5906);
-            QPainter painter(&image);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-            if (page) platform::PaintPage(painter, *page);
-            painter.end();
-            image.save(file);
+            if (page) platform::RenderPageImage(report, *page, 150 / 25.4).save(file);
+        } else if (option == "--window") {
+            preview->ShowPage(1);
+            preview->grab().save(file);
         } else if (option == "--pdf") {
             QPdfWriter writer(file);
             platform::SetUpPagedDevice(writer, report);

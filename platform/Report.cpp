@@ -154,6 +154,28 @@ void PaintPage(QPainter& painter, const ReportPage& page) {
     painter.restore();
 }
 
+QImage RenderPageImage(const Report& report, const ReportPage& page, double pixelsPerMm) {
+    QImage image(qRound(report.PageWidth * pixelsPerMm), qRound(report.PageHeight * pixelsPerMm),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    // At screen resolutions glyph advances are whole pixels and lines of text grow wider than on paper.
+    // The page is therefore laid out at a printer's resolution and scaled down to the image.
+    constexpr double LayoutDpi = 1200;
+    const int dotsPerMeter = qRound(LayoutDpi / MmPerInch * 1000);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const double scale = pixelsPerMm / (dotsPerMeter / 1000.0);
+    painter.scale(scale, scale);
+    PaintPage(painter, page);
+    painter.end();
+    // Back to the resolution the pixels have, for whoever reads it from the image.
+    image.setDotsPerMeterX(qRound(pixelsPerMm * 1000));
+    image.setDotsPerMeterY(qRound(pixelsPerMm * 1000));
+    return image;
+}
+
 void ReportLabel::Place(ReportPage& page, QPointF origin) const {
     ReportPage::Item item;
     item.Box = QRectF(origin.x() + Left, origin.y() + Top, AutoSize ? 0 : Width, Height);

@@ -57,6 +57,9 @@ struct ReportPage {
 // comes out alike on screen images, printers and PDF files.
 void PaintPage(QPainter& painter, const ReportPage& page);
 
+// The page of report as an image of pixelsPerMm, text set as on paper.
+QImage RenderPageImage(const Report& report, const ReportPage& page, double pixelsPerMm);
+
 // An element of a band, at Left/Top millimetres from the band's top left corner.
 class ReportElement {
 public:

@@ -177,19 +177,7 @@ void ReportPreview::RenderShown() {
         const double byHeight = room.height() / (report_.PageHeight * pixelsPerMmAt100);
         zoom_ = std::max(0.05, fit_ == Fit::PageWidth ? byWidth : std::min(byWidth, byHeight));
     }
-    const double pixelsPerMm = pixelsPerMmAt100 * zoom_;
-    QImage image(qRound(report_.PageWidth * pixelsPerMm), qRound(report_.PageHeight * pixelsPerMm),
-                 QImage::Format_RGB32);
-    image.fill(Qt::white);
-    // The image's resolution is what maps millimetres and font points to its pixels.
-    const int dotsPerMeter = qRound(pixelsPerMm * 1000);
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        PaintPage(painter, *shown_);
-    }
+    const QImage image = RenderPageImage(report_, *shown_, pixelsPerMmAt100 * zoom_);
     pageView_->setPixmap(QPixmap::fromImage(image));
     pageView_->adjustSize();
 }
