@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -113,6 +114,8 @@ void ReportPreview::BuildToolBar() {
 }
 
 void ReportPreview::ShowPage(int number) {
+    // A print in progress owns the report's handlers until it ends; a generation now would reset them.
+    if (printing_) return;
     // Each call reads the data anew: the page count and the page follow the list as it is now.
     pageCount_ = report_.CountPages();
     current_ = std::clamp(number, 1, std::max(1, pageCount_));
@@ -206,6 +209,7 @@ bool ReportPreview::RunWithProgress(const QString& text,
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool cancelled = false;
+    const QScopedValueRollback<bool> busy(printing_, true);
     *pages = job([&](int page) {
         progress.setValue(std::min(page, progress.maximum()));
         cancelled = progress.wasCanceled();

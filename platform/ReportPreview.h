@@ -70,6 +70,7 @@ private:
     int current_ = 1;
     double zoom_ = 1.0;
     Fit fit_ = Fit::None;
+    bool printing_ = false;
 
     QScrollArea* scroll_ = nullptr;
     QLabel* pageView_ = nullptr;

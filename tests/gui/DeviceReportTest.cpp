@@ -10,6 +10,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -218,11 +220,42 @@ private slots:
             QCOMPARE(window->windowTitle(), QStringLiteral("QUORVEL Device List"));
             QVERIFY(window->isMaximized() || window->windowState() & Qt::WindowMaximized);
             QCOMPARE(window->PageCount(), 1);
+            // A further request while the window is open shows the list anew in the same window.
+            source.Rows = NumberedRows(RowsPerPage + 1);
+            report.Preview(nullptr);
+            QCOMPARE(report.OpenPreview(), window);
+            QCOMPARE(window->PageCount(), 2);
             window->close();
         });
         report.Preview(nullptr);
         QVERIFY(seen);
         QVERIFY(!report.OpenPreview());
+    }
+
+    void PreviewZoomsAndPages() {
+        VectorRows source;
+        source.Rows = NumberedRows(2 * RowsPerPage + 1);
+        TQRListForm report(source);
+        platform::ReportPreview preview(report);
+        preview.setAttribute(Qt::WA_DeleteOnClose, false);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto* view = preview.findChild<QScrollArea*>()->widget();
+        const QSize at100 = view->size();
+        QVERIFY(std::abs(at100.width() - 210 / 25.4 * preview.logicalDpiX()) < 4);
+        QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(preview.Zoom(), 1.25);
+        preview.SetFit(platform::ReportPreview::Fit::WholePage);
+        QVERIFY(view->height() <= preview.findChild<QScrollArea*>()->viewport()->height());
+
+        auto* pageBox = preview.findChild<QSpinBox*>();
+        QCOMPARE(pageBox->maximum(), 3);
+        pageBox->setValue(3);
+        QCOMPARE(preview.CurrentPage(), 3);
+        QTest::keyClick(&preview, Qt::Key_PageDown); // past the last page: stays
+        QCOMPARE(preview.CurrentPage(), 3);
+        QTest::keyClick(&preview, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(preview.CurrentPage(), 1);
     }
 
     // The preview shows the list of its time; a print started later prints the list as it is then.
