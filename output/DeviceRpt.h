@@ -1,7 +1,9 @@
-// The printed device list: the report definition and its two handlers. The engine (platform/Report.h)
-// lays the pages out, previews and prints them.
+// The list output of the main window: the printed device list (the report definition and its handlers;
+// the engine in platform/Report.h lays the pages out, previews and prints them) and, through
+// output/DeviceExport.h, the text export command.
 #pragma once
 
+#include "output/DeviceExport.h"
 #include "output/DeviceRowSource.h"
 #include "platform/Report.h"
 
