@@ -93,21 +93,24 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
 
 namespace {
 
+// A row's sort key: two big-endian 8-byte words of its text (or a rank in Key1 for columns whose texts are
+// few), so that most comparisons are two integer comparisons; the whole texts decide only past 16 bytes.
 struct SortKey {
-    uint64_t Key;   // order-consistent with the column's texts; equal texts give equal keys unless Tie
+    uint64_t Key1;
+    uint64_t Key2;
     uint32_t Index; // position in the rows before the sort
 };
 
-// Big-endian first eight bytes: comparing these as numbers compares the texts' first eight bytes
-// ordinally (texts hold no NUL, so a shorter text's zero padding sorts it first).
-uint64_t Prefix8(std::string_view s) {
+// Bytes from..from+7 as a big-endian number: comparing these compares those bytes ordinally (texts hold no
+// NUL, so a shorter text's zero padding sorts it first).
+uint64_t Word8(std::string_view s, size_t from) {
     uint64_t k = 0;
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = from; i < from + 8; ++i)
         k = k << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
     return k;
 }
 
-// Ranks of the distinct texts, as keys: equal texts share a rank, ranks follow the ordinal order.
+// Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
 template <class Id>
 std::unordered_map<Id, uint64_t> RankTexts(const std::unordered_map<Id, std::string>& texts) {
     std::vector<std::pair<std::string_view, Id>> order;
@@ -126,57 +129,60 @@ std::unordered_map<Id, uint64_t> RankTexts(const std::unordered_map<Id, std::str
 }
 
 // Keys for a column whose text depends only on a small id of the row: the text is built once per id.
-template <class Id, class IdOf, class TextOf>
+template <class IdOf, class TextOf>
 void RankedKeys(const DeviceRefList& rows, std::vector<SortKey>& keys, IdOf idOf, TextOf textOf) {
-    std::unordered_map<Id, std::string> texts;
-    std::vector<Id> ids(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        ids[i] = idOf(rows[i]);
-        if (texts.find(ids[i]) == texts.end()) texts.emplace(ids[i], textOf(rows[i]));
+    std::unordered_map<uint32_t, std::string> texts;
+    for (const DeviceRef& r : rows) {
+        const uint32_t id = idOf(r);
+        if (texts.find(id) == texts.end()) texts.emplace(id, textOf(r));
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i].Key = rank.at(ids[i]);
+        keys[i].Key1 = rank.at(idOf(rows[i]));
 }
 
 } // namespace
 
 void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction) {
-    if (rows.empty()) return;
+    if (rows.empty() || column < 0 || column >= ColumnCount) return;
     std::vector<SortKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i].Index = uint32_t(i);
-    bool tieOnPart = false;
+        keys[i] = {0, 0, uint32_t(i)};
     auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
+
+    // Columns with many distinct texts keep every row's text for the comparisons past 16 bytes.
+    std::vector<std::string_view> texts;
+    std::string arena;
+    std::vector<uint32_t> arenaStart;
     switch (column) {
-    case ColManufacturer:
-        RankedKeys<RecordRef>(
-            rows, keys, [](const DeviceRef& r) { return r.Mfr; },
-            [&](const DeviceRef& r) { return std::string(cat.Manufacturer(r.Mfr).Name()); });
-        break;
-    case ColPartNumber:
+    case ColManufacturer: {
+        std::unordered_map<uint32_t, std::string> names;
+        for (const DeviceRef& r : rows)
+            if (names.find(r.Mfr) == names.end()) names.emplace(r.Mfr, cat.Manufacturer(r.Mfr).Name());
+        const auto rank = RankTexts(names);
         for (size_t i = 0; i < rows.size(); ++i)
-            keys[i].Key = Prefix8(dev(rows[i]).PartNumber());
-        tieOnPart = true;
-        break;
-    case ColPackage:
-    case ColConverter: {
-        // The text depends only on the record's id list, which is a run of bytes of the record.
-        const bool packages = column == ColPackage;
-        auto idBytes = [&, packages](const DeviceRef& r) {
-            const DeviceRecord d = dev(r);
-            const size_t at = packages ? 24 : 24 + 2 * size_t(d.PackageCount());
-            const size_t n = 2 * size_t(packages ? d.PackageCount() : d.ConverterCount());
-            const ByteSpan ids = d.Bytes().Sub(at, n);
-            return std::string_view(reinterpret_cast<const char*>(ids.Data()), ids.Size());
-        };
-        RankedKeys<std::string_view>(rows, keys, idBytes, [&, packages](const DeviceRef& r) {
-            return packages ? cat.PackageNames(r.Device) : cat.ConverterNames(r.Device);
-        });
+            keys[i].Key1 = rank.at(rows[i].Mfr);
         break;
     }
+    case ColPartNumber:
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = dev(rows[i]).PartNumber();
+        break;
+    case ColPackage:
+    case ColConverter:
+        arenaStart.resize(rows.size() + 1);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            arenaStart[i] = uint32_t(arena.size());
+            cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
+        }
+        arenaStart[rows.size()] = uint32_t(arena.size());
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
+        break;
     case ColBoard:
-        RankedKeys<uint32_t>(
+        RankedKeys(
             rows, keys,
             [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()) << 8 | dev(r).BoardId(); },
             [&](const DeviceRef& r) {
@@ -184,27 +190,35 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
             });
         break;
     case ColAdapter:
-        RankedKeys<uint32_t>(
+        RankedKeys(
             rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()); },
             [&](const DeviceRef& r) { return std::string(cat.AdapterName(dev(r).AdapterId())); });
         break;
     case ColLevel:
         for (size_t i = 0; i < rows.size(); ++i)
-            keys[i].Key = dev(rows[i]).Level();
+            keys[i].Key1 = dev(rows[i]).Level();
         break;
     case ColType:
-        RankedKeys<uint32_t>(
+        RankedKeys(
             rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).TypeIndex()); },
             [&](const DeviceRef& r) { return std::string(TypeTextOrEmpty(cat, dev(r).TypeIndex())); });
         break;
-    default:
-        return;
+    }
+    const bool byText = !texts.empty();
+    if (byText) {
+        for (SortKey& k : keys) {
+            k.Key1 = Word8(texts[k.Index], 0);
+            k.Key2 = Word8(texts[k.Index], 8);
+        }
     }
 
     auto less = [&](const SortKey& x, const SortKey& y) {
-        if (x.Key != y.Key) return x.Key < y.Key;
-        if (!tieOnPart) return false;
-        return OrdinalCompare(dev(rows[x.Index]).PartNumber(), dev(rows[y.Index]).PartNumber()) < 0;
+        if (x.Key1 != y.Key1) return x.Key1 < y.Key1;
+        if (x.Key2 != y.Key2) return x.Key2 < y.Key2;
+        if (!byText) return false;
+        const std::string_view a = texts[x.Index], b = texts[y.Index];
+        return a.size() > 16 && b.size() > 16 ? OrdinalCompare(a.substr(16), b.substr(16)) < 0
+                                              : a.size() < b.size();
     };
     if (direction >= 0)
         std::sort(keys.begin(), keys.end(), less);

@@ -17,16 +17,6 @@ std::string_view TrimLeft(std::string_view s) {
     return s.substr(i);
 }
 
-// Offset of the first occurrence of needle in [from, hay.size()), or npos.
-size_t Find(std::string_view hay, std::string_view needle, size_t from) {
-#ifdef __GLIBC__
-    if (from > hay.size()) return std::string_view::npos;
-    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return hit ? size_t(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
-#else
-    return hay.find(needle, from);
-#endif
-}
 } // namespace
 
 std::string UpperAZ(std::string_view text) {
@@ -79,6 +69,30 @@ SearchIndex::SearchIndex(const Catalogue& cat) : mfrRefs_(cat.ManufacturerTable)
         partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
     }
     partStart_.push_back(uint32_t(partKeys_.size()));
+
+    // Pair lists in two passes (count, then fill), each device listed once under each pair it holds.
+    constexpr size_t Pairs = 65536;
+    pairStart_.assign(Pairs + 1, 0);
+    std::vector<uint32_t> seenBy(Pairs, UINT32_MAX);
+    auto forEachPair = [&](auto visit) {
+        for (uint32_t d = 0; d < uint32_t(devices); ++d) {
+            const std::string_view key = PartKey(d);
+            for (size_t i = 0; i + 1 < key.size(); ++i) {
+                const size_t pair =
+                    size_t(static_cast<unsigned char>(key[i])) << 8 | static_cast<unsigned char>(key[i + 1]);
+                if (seenBy[pair] == d) continue;
+                seenBy[pair] = d;
+                visit(pair, d);
+            }
+        }
+    };
+    forEachPair([&](size_t pair, uint32_t) { ++pairStart_[pair + 1]; });
+    for (size_t p = 0; p < Pairs; ++p)
+        pairStart_[p + 1] += pairStart_[p];
+    pairDevices_.resize(pairStart_[Pairs]);
+    std::vector<uint32_t> fill(pairStart_.begin(), pairStart_.end() - 1);
+    seenBy.assign(Pairs, UINT32_MAX);
+    forEachPair([&](size_t pair, uint32_t d) { pairDevices_[fill[pair]++] = d; });
 }
 
 std::string_view SearchIndex::MfrKey(size_t i) const {
@@ -94,17 +108,36 @@ std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
                                               partStart_[ordinal + 1] - partStart_[ordinal] - 1);
 }
 
-void SearchIndex::ForEachPartHolding(std::string_view word, const std::function<void(uint32_t)>& hit) const {
-    if (word.empty() || word.find('\0') != std::string_view::npos) return;
-    const std::string_view all(partKeys_);
-    uint32_t device = 0;
-    for (size_t at = Find(all, word, 0); at != std::string_view::npos;) {
-        // Keys are in ordinal order: move the cursor to the key that holds the hit.
-        device = uint32_t(std::upper_bound(partStart_.begin() + device, partStart_.end(), uint32_t(at)) -
-                          partStart_.begin() - 1);
-        hit(device);
-        at = Find(all, word, partStart_[device + 1]); // one hit per key is enough
+std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
+    std::vector<uint32_t> hits;
+    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return hits;
+    if (word.size() == 1) {
+        // One byte: a sweep over all keys, moving a cursor along the keys as the hits come.
+        const std::string_view all(partKeys_);
+        uint32_t device = 0;
+        for (size_t at = all.find(word[0]); at != std::string_view::npos;
+             at = all.find(word[0], partStart_[device + 1])) {
+            while (partStart_[device + 1] <= at)
+                ++device;
+            hits.push_back(device);
+        }
+        return hits;
     }
+    size_t best = 0, bestCount = SIZE_MAX;
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+        const size_t pair =
+            size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
+        const size_t count = pairStart_[pair + 1] - pairStart_[pair];
+        if (count < bestCount) {
+            best = pair;
+            bestCount = count;
+        }
+    }
+    for (uint32_t k = pairStart_[best]; k < pairStart_[best + 1]; ++k) {
+        const uint32_t d = pairDevices_[k];
+        if (word.size() == 2 || PartKey(d).find(word) != std::string_view::npos) hits.push_back(d);
+    }
+    return hits;
 }
 
 // --- the search -----------------------------------------------------------------------------------------
@@ -151,28 +184,28 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             mfrPasses[m] = MfrMatches(mfrWords, index.MfrKey(m));
     }
 
-    // Part words: when most devices are candidates, one sweep per word over all keys beats a find per
-    // candidate. A word typed twice counts once.
+    // Part words: when most devices are candidates, the index's lists of holders are combined once per
+    // search; for a few candidates each one is tested on its own. A word typed twice counts once.
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
-    std::vector<uint16_t> partHits; // And: how many words each device holds so far; Or: 1 when one
-    const bool sweep = !partWords.empty() && CandidateList.size() * 8 >= index.DeviceCount();
-    if (sweep) {
-        partHits.assign(index.DeviceCount(), 0);
-        uint16_t round = 0;
-        for (const std::string& w : partWords) {
-            const uint16_t before = round, after = uint16_t(round + 1);
+    const bool byIndex = !partWords.empty() && CandidateList.size() * 8 >= index.DeviceCount();
+    std::vector<uint32_t> holders; // ordinals holding the part words as the mode requires, ascending
+    if (byIndex) {
+        for (size_t i = 0; i < partWords.size(); ++i) {
+            std::vector<uint32_t> hits = index.PartsHolding(partWords[i]);
+            if (i == 0) {
+                holders.swap(hits);
+                continue;
+            }
+            std::vector<uint32_t> combined;
             if (orMode)
-                index.ForEachPartHolding(w, [&](uint32_t d) { partHits[d] = 1; });
+                std::set_union(holders.begin(), holders.end(), hits.begin(), hits.end(),
+                               std::back_inserter(combined));
             else
-                index.ForEachPartHolding(w, [&](uint32_t d) {
-                    if (partHits[d] == before) partHits[d] = after;
-                });
-            round = after;
+                std::set_intersection(holders.begin(), holders.end(), hits.begin(), hits.end(),
+                                      std::back_inserter(combined));
+            holders.swap(combined);
         }
-        if (orMode) round = 1;
-        for (uint16_t& h : partHits)
-            h = h == round;
     }
 
     result.MfrList.clear();
@@ -180,26 +213,45 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     RecordRef lastMfr = 0, lastListed = 0;
     bool haveLast = false, listedAny = false;
     size_t mfrPos = 0;
-    for (const DeviceRef& ref : CandidateList) {
+    auto consider = [&](const DeviceRef& ref) {
         if (!mfrWords.empty()) {
             if (!haveLast || ref.Mfr != lastMfr) {
                 mfrPos = index.MfrPosition(ref.Mfr);
                 lastMfr = ref.Mfr;
                 haveLast = true;
             }
-            if (!mfrPasses[mfrPos]) continue;
+            if (!mfrPasses[mfrPos]) return;
         }
-        if (!partWords.empty()) {
-            const bool holds = sweep ? partHits[ref.Ordinal] != 0
-                                     : PartMatches(partWords, index.PartKey(ref.Ordinal), orMode);
-            if (!holds) continue;
-        }
+        if (!partWords.empty() && !byIndex && !PartMatches(partWords, index.PartKey(ref.Ordinal), orMode))
+            return;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
             listedAny = true;
         }
         result.FoundList.push_back(ref);
+    };
+
+    if (!byIndex) {
+        for (const DeviceRef& ref : CandidateList)
+            consider(ref);
+        return;
+    }
+    // Candidates come in ordinal order: walk the holders and find each among the candidates by
+    // galloping from the last one found.
+    auto c = CandidateList.begin();
+    const auto byOrdinal = [](const DeviceRef& r, uint32_t ordinal) { return r.Ordinal < ordinal; };
+    for (uint32_t h : holders) {
+        size_t step = 1;
+        auto hi = c;
+        while (hi != CandidateList.end() && hi->Ordinal < h) {
+            c = hi;
+            hi = size_t(CandidateList.end() - hi) > step ? hi + std::ptrdiff_t(step) : CandidateList.end();
+            step *= 2;
+        }
+        c = std::lower_bound(c, hi, h, byOrdinal);
+        if (c == CandidateList.end()) break;
+        if (c->Ordinal == h) consider(*c);
     }
 }
 

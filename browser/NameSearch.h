@@ -5,7 +5,6 @@
 #include "browser/DeviceRef.h"
 #include "catalogue/ChipBinThr.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +36,8 @@ public:
     std::string_view PartKey(uint32_t ordinal) const;
     size_t DeviceCount() const { return partStart_.size() - 1; }
 
-    // Calls hit(ordinal) once for each device whose part key holds word, in ordinal order.
-    void ForEachPartHolding(std::string_view word, const std::function<void(uint32_t)>& hit) const;
+    // Ordinals of the devices whose part key holds word, ascending.
+    std::vector<uint32_t> PartsHolding(std::string_view word) const;
 
 private:
     std::string mfrKeys_;
@@ -46,6 +45,10 @@ private:
     std::vector<RecordRef> mfrRefs_; // ManufacturerTable, sorted by offset it already is
     std::string partKeys_;           // keys joined by NUL (a text never holds one)
     std::vector<uint32_t> partStart_;
+    // For each pair of bytes, the ordinals of the devices whose part key holds it, ascending: a word of
+    // two or more bytes needs only the keys listed under its rarest pair.
+    std::vector<uint32_t> pairStart_;
+    std::vector<uint32_t> pairDevices_;
 };
 
 struct SearchResult {

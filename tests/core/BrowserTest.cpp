@@ -213,6 +213,8 @@ const std::vector<SearchCase> SearchCases = {
     {"a manufacturer word of a manufacturer without devices", "ghost", false, {}, {}},
     {"a manufacturer name is searched in its first 32 characters only", "runs", false, {}, {}},
     {"nothing found", "ZZZ", false, {}, {}},
+    {"one character", "x", false, {"XCD5", "\xe9X1"}, {}},
+    {"one character or two", "x 02", true, {"XCD5", "AT24C02", "\xe9X1"}, {}},
 };
 
 TEST(NameSearch, Cases) {
