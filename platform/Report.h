@@ -11,6 +11,8 @@
 //   that starts at a later page (the preview shows pages when they are asked for; a print of a page range)
 //   passes over the rows before it through OnSkipData when the report sets it, which must have the effect of
 //   that many OnNeedData calls whose bands are never laid out; without it, OnNeedData is called for them.
+//   A page count passes over all rows the same way. So with OnSkipData a preview page costs one page's
+//   rows whatever the report's length, and nothing is kept between generations but the page in view.
 #pragma once
 
 #include <QFont>
