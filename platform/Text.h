@@ -1,5 +1,5 @@
-// Catalogue texts are Windows-1252 bytes; they become QString only here, at the widget edge, and the
-// search text goes back to bytes the same way.
+// Catalogue texts are 8-bit bytes; they become QString only where they are drawn, and typed text becomes
+// bytes again before the core compares it with them.
 #pragma once
 
 #include <QString>
@@ -9,11 +9,10 @@
 
 namespace platform {
 
-// Decodes Windows-1252 bytes (the table is the core's, catalogue/Win1252.h); the five unassigned codes
-// map to the control characters of the same value, so every byte round-trips.
+// Decodes bytes as Windows-1252 (chip::Win1252ToUnicode for each byte).
 QString FromWin1252(std::string_view bytes);
 
-// Encodes text as Windows-1252; a character the code page cannot hold becomes '?'.
+// Encodes text as Windows-1252 (chip::UnicodeToWin1252 for each character; '?' where the code page has none).
 std::string ToWin1252(const QString& text);
 
 } // namespace platform
