@@ -1,16 +1,22 @@
-// Program start: the application, the main window, then the message loop until the main window closes.
+// Program start: the application, the main window, the report object, then the message loop until the
+// main window closes. Objects end in the reverse order.
 #include "browser/DeviceSelect.h"
+#include "output/DeviceRpt.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel Device Programmer"));
 
     TformDeviceSelect formDeviceSelect;
-    // The report object QRListForm joins here and serves formDeviceSelect.PreviewHandler.
+    const auto report = std::make_unique<TQRListForm>(formDeviceSelect);
+    QRListForm = report.get();
+    formDeviceSelect.PreviewHandler = [&formDeviceSelect] { QRListForm->Preview(&formDeviceSelect); };
 
     // Showing the window runs its first show: the splash loads the catalogue before the window appears.
     const QSize restored = formDeviceSelect.size();
@@ -21,5 +27,7 @@ int main(int argc, char* argv[]) {
         if (screen && formDeviceSelect.size() == restored)
             formDeviceSelect.setGeometry(screen->availableGeometry());
     });
-    return app.exec();
+    const int result = app.exec();
+    QRListForm = nullptr;
+    return result;
 }

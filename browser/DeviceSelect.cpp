@@ -1,11 +1,10 @@
 #include "browser/DeviceSelect.h"
 
 #include "browser/DeviceListModel.h"
-#include "output/ExportText.h"
+#include "output/DeviceExport.h"
 #include "platform/HelpEngine.h"
 #include "platform/Icons.h"
 #include "platform/MessageBox.h"
-#include "platform/SaveDialog.h"
 #include "platform/Text.h"
 #include "splash/Splash.h"
 
@@ -661,28 +660,22 @@ void TformDeviceSelect::ReportRowError(const std::string& message) {
 // --- output ------------------------------------------------------------------------------------------
 
 void TformDeviceSelect::sbOutputTxtClick() {
-    ExportDeviceList(*this);
+    const DeviceListModel* rows = deviceModel_;
+    ExportDeviceList(this, size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); });
+}
+
+size_t TformDeviceSelect::RowCount() const {
+    return size_t(deviceModel_->ItemCount());
+}
+
+chip::DeviceRow TformDeviceSelect::Row(size_t i) const {
+    return deviceModel_->DeviceListData(i);
+}
+
+std::string_view TformDeviceSelect::VersionText() const {
+    return catalogue_.VersionText();
 }
 
 void TformDeviceSelect::PrnPreviewClick() {
     if (PreviewHandler) PreviewHandler();
-}
-
-void ExportDeviceList(TformDeviceSelect& window) {
-    platform::SaveDialogOptions options;
-    options.Title = QStringLiteral("Save Device List as...");
-    options.DefaultSuffix = QStringLiteral("txt");
-    options.InitialName = QStringLiteral("List");
-    options.NameFilters = {QStringLiteral("Text File (*.txt)"), QStringLiteral("*.* (*)")};
-    options.OverwritePrompt = true;
-    options.FolderMustExist = true;
-    const std::optional<QString> path = platform::RunSaveDialog(options, &window);
-    if (!path) return;
-    DeviceListModel* rows = window.DeviceListItems();
-    const chip::WriteResult result = chip::WriteExportFile(
-        path->toStdString(), size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); });
-    if (!result.Ok) {
-        platform::MessageDlg(QString::fromStdString(result.Error), platform::MsgType::Error,
-                             platform::Buttons::Ok, &window);
-    }
 }

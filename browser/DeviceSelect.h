@@ -5,6 +5,7 @@
 
 #include "browser/DeviceBrowser.h"
 #include "catalogue/ChipBinThr.h"
+#include "output/DeviceRowSource.h"
 
 #include <QMainWindow>
 
@@ -27,7 +28,8 @@ class QStatusBar;
 class QTableView;
 class QToolButton;
 
-class TformDeviceSelect : public QMainWindow {
+// It is also the row source of the printed list: the rows of DeviceList as they are shown.
+class TformDeviceSelect : public QMainWindow, public chip::DeviceRowSource {
     Q_OBJECT
 public:
     explicit TformDeviceSelect(QWidget* parent = nullptr);
@@ -91,6 +93,11 @@ public:
 
     // Runs the print preview of the shown list; set by the program start.
     std::function<void()> PreviewHandler;
+
+    // --- chip::DeviceRowSource: the rows through the row producer --------------------------------------
+    size_t RowCount() const override;
+    chip::DeviceRow Row(size_t i) const override;
+    std::string_view VersionText() const override;
 
     // --- handlers ------------------------------------------------------------------------------------
     void FormCreate();
@@ -158,7 +165,3 @@ private:
     bool rowErrorReported_ = false;
     double scale_ = 1.0;
 };
-
-// The text export of the shown list: the save dialog, then the file through the core's writer; a file
-// that cannot be written is reported with the reason.
-void ExportDeviceList(TformDeviceSelect& window);

@@ -283,6 +283,13 @@ private slots:
         f.Show();
         QTest::mouseClick(f.W().PrnPreview, Qt::LeftButton);
         QCOMPARE(previews, 1);
+        // The printed list reads the shown rows through the window.
+        QTest::keyClicks(f.W().Part, "c256");
+        f.W().DeviceListColumnClick(1);
+        const chip::DeviceRowSource& rows = f.W();
+        QCOMPARE(rows.RowCount(), size_t(2));
+        QCOMPARE(rows.Row(0).Text[chip::ColPartNumber], std::string("AT28C256"));
+        QCOMPARE(rows.VersionText(), std::string_view("DEMO 2.5"));
     }
 };
 
