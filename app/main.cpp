@@ -26,6 +26,8 @@ int main(int argc, char* argv[]) {
         QScreen* screen = formDeviceSelect.screen();
         if (screen && formDeviceSelect.size() == restored)
             formDeviceSelect.setGeometry(screen->availableGeometry());
+        // ... nor gives it the keyboard.
+        formDeviceSelect.activateWindow();
     });
     const int result = app.exec();
     QRListForm = nullptr;

@@ -271,6 +271,7 @@ void TformDeviceSelect::BuildControls() {
     setTabOrder(PrnPreview, PackageSelect);
     setTabOrder(PackageSelect, MfrList);
     setTabOrder(MfrList, DeviceList);
+    Part->setFocus(); // the first control in the tab order starts with the focus
 
     // Restored size, centred; the program start shows the window maximised.
     resize(px(824), px(476));

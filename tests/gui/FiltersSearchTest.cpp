@@ -1,15 +1,9 @@
 // The hardware filter boxes with their cascade, and the name search typed into the search box.
 #include "support/WindowFixture.h"
 
+using guitest::Positions;
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
-
-namespace {
-struct Positions {
-    int Adapter, DB, Package;
-};
-} // namespace
-Q_DECLARE_METATYPE(Positions)
 
 class FiltersSearchTest : public QObject {
     Q_OBJECT
@@ -55,9 +49,7 @@ private slots:
         f.W().PackageSelect->setCurrentIndex(start.Package);
         QComboBox* boxes[] = {f.W().Adapter, f.W().DB, f.W().PackageSelect};
         f.Choose(boxes[tag - 1], chosen);
-        QCOMPARE(f.W().Adapter->currentIndex(), after.Adapter);
-        QCOMPARE(f.W().DB->currentIndex(), after.DB);
-        QCOMPARE(f.W().PackageSelect->currentIndex(), after.Package);
+        QCOMPARE(guitest::BoxPositions(f.W()), after);
         QCOMPARE(f.Column(1), parts);
     }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+using guitest::Positions;
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
 
@@ -29,20 +30,10 @@ public:
     std::vector<HelpCall> Calls;
 };
 
-struct Positions {
-    int Adapter, DB, Package;
-    bool operator==(const Positions&) const = default;
-};
-
-Positions Boxes(TformDeviceSelect& w) {
-    return {w.Adapter->currentIndex(), w.DB->currentIndex(), w.PackageSelect->currentIndex()};
-}
-
 QList<QAction*> AssignItems(TformDeviceSelect& w) {
     return {w.fillVender, w.fillPartNumber, w.fillAdapter, w.fillPackage, w.fillDB, w.fillAll};
 }
 } // namespace
-Q_DECLARE_METATYPE(Positions)
 
 class SelectionTest : public QObject {
     Q_OBJECT
@@ -161,7 +152,7 @@ private slots:
         f.Select(row);
         f.W().findChild<QAction*>(command)->trigger();
         QCOMPARE(f.W().Part->text(), part);
-        QCOMPARE(Boxes(f.W()), boxes);
+        QCOMPARE(guitest::BoxPositions(f.W()), boxes);
         QCOMPARE(f.Column(1), parts);
         QCOMPARE(f.W().SelectedRow(), -1);
         QCOMPARE(f.W().SelectedName->text(), QStringLiteral("(none)"));
@@ -174,7 +165,7 @@ private slots:
         f.Choose(f.W().PackageSelect, 1); // SOIC8: AT28C256, PIC16F84
         f.Select(1);                      // PIC16F84
         f.W().fillAll->trigger();
-        QCOMPARE(Boxes(f.W()), (Positions{1, 1, 1}));
+        QCOMPARE(guitest::BoxPositions(f.W()), (Positions{1, 1, 1}));
         QCOMPARE(f.W().Part->text(), QStringLiteral("Microchip PIC16F84"));
         QCOMPARE(f.Column(1), QStringList({"PIC16F84"}));
     }
@@ -184,7 +175,7 @@ private slots:
         f.Show();
         for (QAction* a : AssignItems(f.W()))
             a->trigger();
-        QCOMPARE(Boxes(f.W()), (Positions{2, 4, 3}));
+        QCOMPARE(guitest::BoxPositions(f.W()), (Positions{2, 4, 3}));
         QCOMPARE(f.W().Part->text(), QString());
         // The adapter command also needs the Adapter box on "All".
         f.Choose(f.W().Adapter, 0);

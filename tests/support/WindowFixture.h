@@ -28,9 +28,17 @@
 #include <optional>
 #include <vector>
 
-Q_DECLARE_METATYPE(chip::ChipWriter)
-
 namespace guitest {
+
+// The selected positions of the Adapter, DB and PackageSelect boxes (-1: none).
+struct Positions {
+    int Adapter, DB, Package;
+    bool operator==(const Positions&) const = default;
+};
+
+inline Positions BoxPositions(TformDeviceSelect& w) {
+    return {w.Adapter->currentIndex(), w.DB->currentIndex(), w.PackageSelect->currentIndex()};
+}
 
 struct Box {
     QString Text;
@@ -164,3 +172,6 @@ inline chip::ChipWriter SmallCatalogue() {
 }
 
 } // namespace guitest
+
+Q_DECLARE_METATYPE(chip::ChipWriter)
+Q_DECLARE_METATYPE(guitest::Positions)
