@@ -199,6 +199,16 @@ int main(int argc, char* argv[]) {
 
     const long rssKb = StatusKb("VmRSS:");
     const long peakKb = StatusKb("VmHWM:");
+
+    // The core's share of a header click: the same sorts on a copy of the found list.
+    std::vector<std::pair<std::string, double>> sortMs;
+    for (int column : {1, 0, 2, 6}) {
+        chip::DeviceRefList copy = window.Browser()->Found.FoundList;
+        t.restart();
+        chip::SortRows(window.Catalogue(), copy, column, -1);
+        sortMs.emplace_back(std::string(chip::ColumnCaptions[size_t(column)]),
+                            double(t.nsecsElapsed()) / 1e6);
+    }
     std::printf("catalogue: %zu devices shown, %.1f MB file\n", rows, fileMb);
     std::printf("%-44s %10s %10s\n", "measure", "value", "goal");
     std::printf("%-44s %8.1f ms %10s\n", "anchor: read the file once", readMs, "");
@@ -219,6 +229,8 @@ int main(int argc, char* argv[]) {
     for (const auto& [name, ms] : clickMs)
         std::printf("%-44s %8.1f ms %10s\n", ("header click " + name + " to repainted list").c_str(), ms,
                     "400 ms");
+    for (const auto& [name, ms] : sortMs)
+        std::printf("%-44s %8.1f ms %10s\n", ("  of which the core's sort by " + name).c_str(), ms, "");
     std::printf("%-44s %8.1f MB %10s\n", "memory now (RSS)", rssKb / 1024.0, "");
     std::printf("%-44s %8.1f MB %7.1f MB\n", "memory peak (VmHWM)", peakKb / 1024.0, 3 * fileMb + 150);
     std::printf("%-44s %8.1f MB %10s\n", "memory before the window (RSS)", rssBefore / 1024.0, "");

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
-#include <QScrollBar>
 
 #include <cstdlib>
 
