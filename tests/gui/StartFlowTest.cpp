@@ -48,6 +48,22 @@ private slots:
         QCOMPARE(f.RowCount(), 1);
     }
 
+    void showingAgainRefillsTheBoxesAndRebuildsAtThePaint() {
+        WindowFixture f(SmallCatalogue().TypeCount(9));
+        f.Show();
+        QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+        f.Choose(f.W().PackageSelect, 1);
+        QCOMPARE(f.RowCount(), 2);
+        f.W().hide();
+        f.W().show();
+        // No second splash and load check; the boxes are back on "All" and the next paint rebuilds.
+        QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+        QCOMPARE(f.W().PackageSelect->currentText(), QStringLiteral("All"));
+        QVERIFY(f.W().FirstPaint);
+        QTRY_VERIFY(!f.W().FirstPaint);
+        QCOMPARE(f.RowCount(), 5);
+    }
+
     void loadCheckBoxes_data() {
         QTest::addColumn<chip::ChipWriter>("catalogue");
         QTest::addColumn<QStringList>("messages");
