@@ -101,7 +101,7 @@ QIcon TextPageGlyph() {
     p.drawLine(QPointF(10.5, 0.5), QPointF(10.5, 3.5));
     p.drawLine(QPointF(10.5, 3.5), QPointF(13.5, 3.5));
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QColor(0, 0, 128));
+    p.setPen(QColor(30, 90, 220)); // coloured lines, so that the disabled glyph looks different
     for (int y = 5; y <= 13; y += 2)
         p.drawLine(4, y, y == 13 ? 8 : 11, y);
     return QIcon(pixmap);
