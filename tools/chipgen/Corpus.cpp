@@ -149,7 +149,7 @@ std::vector<CorpusFile> DamagedCatalogues() {
     {
         // The valid catalogue with its end record cut off: the stream ends at the end of the file.
         add("no-end-record.bin", valid.substr(0, valid.size() - 2));
-        add("cut-mid-stream.bin", valid.substr(0, valid.size() / 2));
+        add("cut-mid-stream.bin", valid.substr(0, valid.size() * 3 / 4));
     }
     {
         ChipWriter w = Small();
