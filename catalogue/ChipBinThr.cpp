@@ -13,7 +13,6 @@ namespace chip {
 
 namespace {
 constexpr char InitialVersion[] = "unknown";
-constexpr size_t IdSpace = 65536;
 } // namespace
 
 ListIndexError::ListIndexError(long index)
@@ -51,9 +50,13 @@ void Catalogue::BuildLookupIndexes() {
     for (size_t i = AdapterTable.size(); i-- > 0;)
         adapterFirst_[Adapter(i).AdapterId()] = int32_t(i);
 
-    // Walking each table backwards leaves the first record of every id in its slot.
+    // Walking each table backwards leaves the first record of every id in its slot. An index reaches only
+    // to the largest id present (Lookup answers -1 beyond it), so a small catalogue keeps small indexes.
     auto build = [](std::vector<int32_t>& index, size_t count, auto keyOf) {
-        index.assign(IdSpace, -1);
+        size_t size = 0;
+        for (size_t i = 0; i < count; ++i)
+            size = std::max(size, size_t(keyOf(i)) + 1);
+        index.assign(size, -1);
         for (size_t i = count; i-- > 0;)
             index[keyOf(i)] = int32_t(i);
     };

@@ -2,6 +2,7 @@
 // grown by the fuzzer) through the loader, every lookup of every device, the load check and chipbin.
 // Nothing may crash or read past the image; the sanitizer build of this test is what proves the latter.
 #include "catalogue/ChipBinThr.h"
+#include "support/LookupSweep.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,45 +27,6 @@ std::vector<fs::path> CorpusFiles() {
         if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-bool Inside(const chip::Catalogue& c, std::string_view text) {
-    const auto* begin = reinterpret_cast<const char*>(c.ChipImage.get());
-    return text.empty() || (text.data() >= begin && text.data() + text.size() < begin + c.ImageSize);
-}
-
-// Every lookup the browser makes for a device, with the range each result must fall in.
-void LookUpEverything(const chip::Catalogue& c, const std::string& file) {
-    const int packages = int(c.PackageTable.size()), boards = int(c.BoardTable.size());
-    for (chip::RecordRef r : c.ChipSequence) {
-        ASSERT_LT(r, c.ImageSize) << file;
-        if (!c.IsDevice(r)) {
-            EXPECT_TRUE(Inside(c, c.Manufacturer(r).Name())) << file;
-            continue;
-        }
-        const chip::DeviceRecord d = c.Device(r);
-        EXPECT_TRUE(Inside(c, c.PartName(r))) << file << " @" << r;
-        (void)c.PackageNames(r);
-        (void)c.ConverterNames(r);
-        for (int i = 0; i < d.PackageCount(); ++i)
-            EXPECT_TRUE(c.HasPackage(r, d.PackageId(i))) << file << " @" << r;
-        const int packageIndex = c.PackageIndexOf(r);
-        EXPECT_TRUE(packageIndex == 0 || packageIndex < packages) << file << " @" << r;
-        EXPECT_TRUE(Inside(c, c.PackageNameById(d.FirstPackageField()))) << file;
-        try {
-            EXPECT_TRUE(Inside(c, c.TypeName(d.TypeIndex()))) << file;
-            EXPECT_LT(d.TypeIndex(), c.TypeTable.size()) << file;
-        } catch (const chip::ListIndexError& e) {
-            EXPECT_GE(d.TypeIndex(), c.TypeTable.size()) << file;
-            EXPECT_EQ(e.what(), "List index out of bounds (" + std::to_string(d.TypeIndex()) + ")");
-        }
-        const int adapterIndex = c.AdapterIndexOf(d.AdapterId());
-        EXPECT_TRUE(adapterIndex >= -1 && adapterIndex < int(c.AdapterTable.size())) << file;
-        EXPECT_TRUE(Inside(c, c.AdapterName(d.AdapterId()))) << file;
-        const int boardIndex = c.BoardIndexOf(d.AdapterId(), d.BoardId());
-        EXPECT_TRUE(boardIndex >= 0 && boardIndex <= boards) << file;
-        (void)c.BoardName(d.AdapterId(), d.BoardId());
-    }
 }
 
 struct RunResult {
@@ -120,7 +82,7 @@ TEST(CatalogueCorpus, LoadsAndLooksUpEveryDevice) {
         loader.Execute();
         EXPECT_TRUE(cat.ChipLoaded) << name << ": an existing file always parses to some end";
         EXPECT_LE(cat.ImageSize, fs::file_size(path)) << name;
-        LookUpEverything(cat, name);
+        EXPECT_EQ(testsupport::SweepLookups(cat), std::vector<std::string>()) << name;
         EXPECT_LE(chip::LoadCheckFailures(cat).size(), 5u) << name;
         if (auto it = expected.find(name); it != expected.end()) {
             ++seen;
