@@ -226,6 +226,13 @@ void LoadChipBin::ParseRecords(int32_t length) {
     uint8_t* const image = cat_.ChipImage.get();
     const size_t size = size_t(length);
 
+    // The header's counts size ChipSequence up front, each capped by the most records of its kind the
+    // stream could hold (a device takes at least 25 bytes, a manufacturer 2), so a lying header cannot
+    // make the reservation outgrow the image.
+    const ChipHeaderBytes& header = cat_.ChipHeader;
+    cat_.ChipSequence.reserve(std::min<size_t>(header.DeviceCount(), size / 25) +
+                              std::min<size_t>(header.MfrCount(), size / 2));
+
     ParseEnd = End::EndOfData;
     while (ParsePos < DataLength && !Terminated()) {
         // A report when the position has entered a new 128-byte block (bits 7 to 19) and has also
