@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::string output;
     std::string corpus;
     app.add_option("--devices", options.Devices, "number of device records")
-        ->check(CLI::Range(0u, 50000000u));
+        ->check(CLI::Range(0u, 20000000u));
     app.add_option("--manufacturers", options.Manufacturers,
                    "number of manufacturer records (some stay empty)")
         ->check(CLI::Range(1u, 65535u));
