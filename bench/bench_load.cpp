@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,6 +40,29 @@ void LoadCatalogue(benchmark::State& state) {
         chip::LoadCatalogueFile(catalogue, dataFolder);
         benchmark::DoNotOptimize(catalogue.ChipSequence.data());
         if (!catalogue.ChipLoaded) state.SkipWithError("no catalogue loaded");
+    }
+}
+
+// The parse alone, on an image already in memory (its copy is not timed): what loading adds to reading.
+void ParseImage(benchmark::State& state) {
+    chip::Catalogue source;
+    chip::LoadChipBin reader(source, dataFolder, nullptr);
+    reader.Execute();
+    const int32_t length = reader.DataLength;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chip::Catalogue catalogue;
+        catalogue.ChipHeader = source.ChipHeader;
+        catalogue.ChipImage.reset(new uint8_t[size_t(length)]);
+        std::memcpy(catalogue.ChipImage.get(), source.ChipImage.get(), size_t(length));
+        catalogue.ImageSize = size_t(length);
+        chip::LoadChipBin loader(catalogue, dataFolder, nullptr);
+        state.ResumeTiming();
+        loader.ParseRecords(length);
+        benchmark::DoNotOptimize(catalogue.ChipSequence.data());
+        state.PauseTiming(); // the catalogue's release is not part of the parse
+        catalogue.ClearCatalogue();
+        state.ResumeTiming();
     }
 }
 
@@ -78,7 +102,8 @@ int main(int argc, char** argv) {
     const size_t devices = catalogue.DeviceCount();
     const uintmax_t fileBytes = std::filesystem::file_size(chip::FindFileInFolder(dataFolder, "CHIP.BIN"));
 
-    for (auto [name, fn] : {std::pair{"read_file", &ReadFile}, std::pair{"load_catalogue", &LoadCatalogue}})
+    for (auto [name, fn] : {std::pair{"read_file", &ReadFile}, std::pair{"load_catalogue", &LoadCatalogue},
+                            std::pair{"parse_image", &ParseImage}})
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -88,13 +113,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double read = reporter.Milliseconds["read_file"], load = reporter.Milliseconds["load_catalogue"];
+    const double read = reporter.Milliseconds["read_file"], load = reporter.Milliseconds["load_catalogue"],
+                 parse = reporter.Milliseconds["parse_image"];
     const double budgetMib = (double(fileBytes) + 48.0 * double(devices)) / (1024 * 1024);
     std::printf("\nLoading %zu devices, %.1f MiB file (medians of 7 repetitions)\n", devices,
                 double(fileBytes) / (1024 * 1024));
     std::printf("%-44s %12s %24s\n", "measure", "value", "goal");
     std::printf("%-44s %9.2f ms %24s\n", "read the file into memory (anchor)", read, "");
     std::printf("%-44s %9.2f ms %24s\n", "load: read, parse, build lookup indexes", load, "");
+    std::printf("%-44s %9.2f ms %24s\n", "  of which parse and indexes (image in memory)", parse, "");
     std::printf("%-44s %10.2f x %24s  %s\n", "load / read", load / read, "<= 2.00 x",
                 load <= 2 * read ? "met" : "MISSED");
     if (peakKib >= 0) {

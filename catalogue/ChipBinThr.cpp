@@ -244,6 +244,9 @@ void LoadChipBin::ParseRecords(int32_t length) {
             lastProgress = ParsePos;
         }
         const RecordRef r = RecordRef(ParsePos);
+        // Each record's end must be found before the next one is known, so the walk waits on every
+        // cache miss in turn; asking for the bytes some thirty records ahead keeps them arriving in time.
+        if (size - r > 1024) __builtin_prefetch(image + r + 1024);
         const uint8_t storedKind = image[r];
         const RecordInfo rec = RecordLength(image, size, r);
         if (OnRecord) OnRecord(r, storedKind, rec);
