@@ -31,8 +31,6 @@ for target in "${targets[@]}"; do
     failed+=("$target")
   fi
 done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzzing found a fault in: ${failed[*]} (inputs in build-fuzz/, logs in build-fuzz/*.log)"
-  exit 1
-fi
-echo "fuzzing: ${#targets[@]} targets, no fault found"
+[ ${#failed[@]} -eq 0 ] || echo "fuzzing found a fault in: ${failed[*]} (inputs in build-fuzz/, logs in build-fuzz/*.log)"
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
