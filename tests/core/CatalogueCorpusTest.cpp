@@ -3,17 +3,15 @@
 // Nothing may crash or read past the image; the sanitizer build of this test is what proves the latter.
 #include "catalogue/ChipBinThr.h"
 #include "support/LookupSweep.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,28 +27,8 @@ std::vector<fs::path> CorpusFiles() {
     return files;
 }
 
-struct RunResult {
-    int ExitCode = -1; // -1 when the program did not exit normally (a signal)
-    std::string Err;
-};
-
-RunResult RunChipbin(const std::string& args) {
-    testsupport::TempDir dir;
-    const std::string errFile = dir.File("stderr");
-    const std::string command =
-        std::string("'") + CHIPBIN_EXE + "' " + args + " >/dev/null 2>'" + errFile + "'";
-    const int status = std::system(command.c_str());
-    RunResult result;
-    if (status != -1 && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-    std::ifstream err(errFile);
-    std::ostringstream text;
-    text << err.rdbuf();
-    result.Err = text.str();
-    return result;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
+testsupport::CommandResult RunChipbin(const std::string& args) {
+    return testsupport::RunCommand(testsupport::ShellQuote(CHIPBIN_EXE) + " " + args);
 }
 
 } // namespace
@@ -112,19 +90,25 @@ TEST(CatalogueCorpus, LoadCheckOfDamagedHeaders) {
 TEST(CatalogueCorpus, ChipbinReadsEveryFile) {
     for (const fs::path& path : CorpusFiles()) {
         const std::string name = path.filename().string();
-        const RunResult dump = RunChipbin("dump " + Quoted(path.string()));
+        const testsupport::CommandResult dump = RunChipbin("dump " + testsupport::ShellQuote(path.string()));
         EXPECT_EQ(dump.ExitCode, 0) << name << ": " << dump.Err;
         EXPECT_EQ(dump.Err, "") << name;
-        const RunResult info = RunChipbin("info " + Quoted(path.string()));
+        const testsupport::CommandResult info = RunChipbin("info " + testsupport::ShellQuote(path.string()));
         EXPECT_TRUE(info.ExitCode == 0 || info.ExitCode == 1)
             << name << ": " << info.ExitCode << " " << info.Err;
         EXPECT_EQ(info.Err, "") << name;
+        // list may refuse a file (a type index beyond the table is an error there), but never crashes.
+        const testsupport::CommandResult list = RunChipbin("list " + testsupport::ShellQuote(path.string()));
+        EXPECT_TRUE(list.ExitCode == 0 || list.ExitCode == 2)
+            << name << ": " << list.ExitCode << " " << list.Err;
+        EXPECT_EQ(list.Err.find("Sanitizer"), std::string::npos) << name << ": " << list.Err;
     }
 }
 
 void ExpectRefused(const std::string& path, const std::string& message) {
     for (const char* command : {"info", "dump"}) {
-        const RunResult r = RunChipbin(std::string(command) + " " + Quoted(path));
+        const testsupport::CommandResult r =
+            RunChipbin(std::string(command) + " " + testsupport::ShellQuote(path));
         EXPECT_EQ(r.ExitCode, 2) << command << " " << path;
         EXPECT_EQ(r.Err, "chipbin: " + path + ": " + message + "\n") << command;
     }

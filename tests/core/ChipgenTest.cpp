@@ -1,12 +1,12 @@
 // The generated demo catalogue: the same seed gives the same bytes, and the file holds the cases the
 // browser must show (loaded through the real loader, the header matching the tables).
 #include "catalogue/ChipBinThr.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -15,8 +15,9 @@ namespace {
 
 std::string Generate(const testsupport::TempDir& dir, const std::string& name, const std::string& options) {
     const std::string path = dir.File(name);
-    const std::string command = std::string("'") + CHIPGEN_EXE + "' " + options + " --output '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const testsupport::CommandResult r = testsupport::RunCommand(
+        testsupport::ShellQuote(CHIPGEN_EXE) + " " + options + " --output " + testsupport::ShellQuote(path));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
