@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the core tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -8,3 +8,5 @@ scripts/build.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 scripts/build.sh build-asan -DCHIP_SANITIZE=ON -DCHIP_BUILD_GUI=OFF -DCHIP_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j2)
+# The fuzz targets, 15 seconds each, seeded from the corpus.
+scripts/fuzz.sh 15

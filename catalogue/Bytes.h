@@ -2,6 +2,7 @@
 // a read that would cross the end gives 0 (or an empty/absent text) instead of touching memory past it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,16 @@ public:
     // Offset of the first NUL at or after pos, or nullopt when none comes before the end.
     std::optional<size_t> FindNul(size_t pos) const {
         if (pos >= size_) return std::nullopt;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Catalogue texts are short: eight bytes at a time beats a call to memchr for the first few
+            // words. The lowest byte flagged by the zero-byte test is always a real NUL.
+            for (int words = 0; words < 4 && size_ - pos >= 8; ++words, pos += 8) {
+                uint64_t v;
+                std::memcpy(&v, data_ + pos, 8);
+                const uint64_t zero = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+                if (zero) return pos + size_t(std::countr_zero(zero) / 8);
+            }
+        }
         const void* hit = std::memchr(data_ + pos, 0, size_ - pos);
         if (!hit) return std::nullopt;
         return static_cast<size_t>(static_cast<const uint8_t*>(hit) - data_);

@@ -13,7 +13,6 @@ namespace chip {
 
 namespace {
 constexpr char InitialVersion[] = "unknown";
-constexpr size_t IdSpace = 65536;
 } // namespace
 
 ListIndexError::ListIndexError(long index)
@@ -51,9 +50,13 @@ void Catalogue::BuildLookupIndexes() {
     for (size_t i = AdapterTable.size(); i-- > 0;)
         adapterFirst_[Adapter(i).AdapterId()] = int32_t(i);
 
-    // Walking each table backwards leaves the first record of every id in its slot.
+    // Walking each table backwards leaves the first record of every id in its slot. An index reaches only
+    // to the largest id present (Lookup answers -1 beyond it), so a small catalogue keeps small indexes.
     auto build = [](std::vector<int32_t>& index, size_t count, auto keyOf) {
-        index.assign(IdSpace, -1);
+        size_t size = 0;
+        for (size_t i = 0; i < count; ++i)
+            size = std::max(size, size_t(keyOf(i)) + 1);
+        index.assign(size, -1);
         for (size_t i = count; i-- > 0;)
             index[keyOf(i)] = int32_t(i);
     };
@@ -222,6 +225,13 @@ void LoadChipBin::ParseRecords(int32_t length) {
     uint8_t* const image = cat_.ChipImage.get();
     const size_t size = size_t(length);
 
+    // The header's counts size ChipSequence up front, each capped by the most records of its kind the
+    // stream could hold (a device takes at least 25 bytes, a manufacturer 2), so a lying header cannot
+    // make the reservation outgrow the image.
+    const ChipHeaderBytes& header = cat_.ChipHeader;
+    cat_.ChipSequence.reserve(std::min<size_t>(header.DeviceCount(), size / 25) +
+                              std::min<size_t>(header.MfrCount(), size / 2));
+
     ParseEnd = End::EndOfData;
     while (ParsePos < DataLength && !Terminated()) {
         // A report when the position has entered a new 128-byte block (bits 7 to 19) and has also
@@ -233,6 +243,9 @@ void LoadChipBin::ParseRecords(int32_t length) {
             lastProgress = ParsePos;
         }
         const RecordRef r = RecordRef(ParsePos);
+        // Each record's end must be found before the next one is known, so the walk waits on every
+        // cache miss in turn; asking for the bytes some thirty records ahead keeps them arriving in time.
+        if (size - r > 1024) __builtin_prefetch(image + r + 1024);
         const uint8_t storedKind = image[r];
         const RecordInfo rec = RecordLength(image, size, r);
         if (OnRecord) OnRecord(r, storedKind, rec);

@@ -121,9 +121,8 @@ private:
         return key < index.size() ? index[key] : -1;
     }
 
-
     std::array<int32_t, 256> adapterFirst_{};
-    std::vector<int32_t> packageFirst_;   // by package id, 65536 entries once built
+    std::vector<int32_t> packageFirst_;   // by package id, up to the largest id present
     std::vector<int32_t> converterFirst_; // by converter id
     std::vector<int32_t> boardFirst_;     // by adapter id * 256 + board id
 };

@@ -26,7 +26,28 @@ constexpr uint8_t DeviceAlt = 0xF1; // a device record; rewritten to 0x01 when t
 } // namespace Kind
 
 // Bytes before the fixed-place text of each kind (a device adds its id arrays to its 24).
-int HeadLength(uint8_t kind);
+constexpr int HeadLength(uint8_t kind) {
+    switch (kind) {
+    case Kind::Manufacturer:
+        return 1;
+    case Kind::DeviceDriver:
+    case Kind::Type:
+    case Kind::ArchDriver:
+        return 3;
+    case Kind::Adapter:
+        return 4;
+    case Kind::Board:
+    case Kind::Package:
+        return 5;
+    case Kind::Converter:
+        return 7;
+    case Kind::Device:
+    case Kind::DeviceAlt:
+        return 22;
+    default:
+        return 0;
+    }
+}
 // Short English name of a kind value, "skipped" for unlisted values.
 std::string_view KindName(uint8_t kind);
 
@@ -36,8 +57,26 @@ struct RecordInfo {
 };
 
 // Length and kind of the record at r. A kind byte 0xF1 is rewritten to 0x01 in the image.
-// Precondition: r < size.
-RecordInfo RecordLength(uint8_t* image, size_t size, size_t r);
+// Precondition: r < size. Inline: the parser calls it once per record, a million times for a large file.
+inline RecordInfo RecordLength(uint8_t* image, size_t size, size_t r) {
+    const ByteSpan rec(image + r, size - r);
+    uint8_t k = rec.U8(0);
+    if (k == Kind::DeviceAlt) {
+        image[r] = Kind::Device;
+        k = Kind::Device;
+    }
+    size_t textAt;
+    if (k == Kind::Device) {
+        if (!rec.Has(0, 24)) return {0, k};
+        textAt = 24 + 2 * (size_t(rec.U8(22)) + rec.U8(23));
+    } else {
+        textAt = size_t(HeadLength(k));
+    }
+    // Kind End and unlisted kinds have no head: their kind byte is the first character of the text.
+    auto nul = rec.FindNul(textAt);
+    if (!nul) return {0, k};
+    return {static_cast<uint32_t>(*nul + 1), k};
+}
 
 // Read-only views of one record. A view holds the bytes from the record's kind byte to the end of the
 // image; parsing admitted only records whose head and text lie inside, so every read stays in bounds

@@ -121,9 +121,8 @@ ChipWriter& ChipWriter::Raw(const std::string& bytes) {
     return *this;
 }
 
-std::string ChipWriter::Bytes() const {
+std::string ChipWriter::Prefix() const {
     std::string out;
-    out.reserve(stream_.size() + version_.size() + 22);
     out += char(lead_);
     out += version_;
     out += '\0';
@@ -134,14 +133,19 @@ std::string ChipWriter::Bytes() const {
     PutU32(out, deviceCount_.value_or(devices_));
     PutU16(out, archDriverCount_.value_or(archDrivers_));
     out.append(8, '\0');
-    out += stream_;
     return out;
 }
 
+std::string ChipWriter::Bytes() const {
+    return Prefix() + stream_;
+}
+
 bool ChipWriter::WriteFile(const std::string& path) const {
+    // Written in two parts: a generated catalogue's stream can be tens of megabytes.
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    const std::string bytes = Bytes();
-    f.write(bytes.data(), std::streamsize(bytes.size()));
+    const std::string prefix = Prefix();
+    f.write(prefix.data(), std::streamsize(prefix.size()));
+    f.write(stream_.data(), std::streamsize(stream_.size()));
     return bool(f.flush());
 }
 

@@ -67,6 +67,7 @@ public:
 
 private:
     void Named(uint8_t kind, std::string head, const std::string& name);
+    std::string Prefix() const; // lead byte, version text and count header
 
     std::string version_ = "TEST 1.0";
     uint8_t lead_ = 0x51;

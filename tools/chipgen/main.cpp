@@ -1,0 +1,52 @@
+// chipgen: writes invented device catalogues (demo and benchmark data) and the damaged-catalogue corpus.
+#include "Corpus.h"
+#include "Generator.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "chipgen - write an invented device catalogue (CHIP.BIN); the same options give the same bytes"};
+    chipgen::Options options;
+    std::string output;
+    std::string corpus;
+    app.add_option("--devices", options.Devices, "number of device records")
+        ->check(CLI::Range(0u, 20000000u));
+    app.add_option("--manufacturers", options.Manufacturers,
+                   "number of manufacturer records (some stay empty)")
+        ->check(CLI::Range(1u, 65535u));
+    app.add_option("--seed", options.Seed, "seed of the random choices");
+    auto* out = app.add_option("--output", output, "catalogue file to write");
+    auto* dir =
+        app.add_option("--corpus", corpus, "write the damaged-catalogue corpus into this folder instead");
+    out->excludes(dir);
+    dir->excludes(out);
+    CLI11_PARSE(app, argc, argv);
+
+    if (!corpus.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(corpus, ec);
+        for (const chipgen::CorpusFile& f : chipgen::DamagedCatalogues()) {
+            const std::string path = (std::filesystem::path(corpus) / f.Name).string();
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            if (!file.write(f.Bytes.data(), std::streamsize(f.Bytes.size())).flush()) {
+                std::cerr << "chipgen: cannot write " << path << '\n';
+                return 2;
+            }
+        }
+        return 0;
+    }
+    if (output.empty()) {
+        std::cerr << "chipgen: give --output FILE (or --corpus DIR)\n";
+        return 2;
+    }
+    if (!chipgen::Generate(options).WriteFile(output)) {
+        std::cerr << "chipgen: cannot write " << output << '\n';
+        return 2;
+    }
+    return 0;
+}
