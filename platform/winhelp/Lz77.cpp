@@ -36,8 +36,6 @@ constexpr size_t MinMatch = 3;
 constexpr size_t MaxMatch = 18;
 constexpr size_t HashBits = 13;
 constexpr int MaxChain = 48;
-// One flag byte and eight two-byte references: the most a group can take.
-constexpr size_t MaxGroup = 17;
 
 uint32_t Hash3(const uint8_t* p) {
     return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & ((1u << HashBits) - 1);
@@ -60,16 +58,17 @@ size_t Lz77Pack(ByteSpan in, std::vector<uint8_t>& out, size_t maxOut) {
         if (inserted < end) inserted = end;
     };
 
+    // Fills up to maxOut exactly where it can: when a reference no longer fits, a literal may.
+    auto room = [&] { return maxOut == SIZE_MAX ? SIZE_MAX : maxOut - (out.size() - outStart); };
     size_t pos = 0;
-    while (pos < n) {
-        if (maxOut != SIZE_MAX && out.size() - outStart + MaxGroup > maxOut) break;
+    while (pos < n && room() >= 2) {
         const size_t flagAt = out.size();
         out.push_back(0);
         uint8_t flags = 0;
-        for (int bit = 0; bit < 8 && pos < n; ++bit) {
+        for (int bit = 0; bit < 8 && pos < n && room() > 0; ++bit) {
             insertUpTo(pos);
             size_t bestLength = 0, bestDistance = 0;
-            if (pos + MinMatch <= n) {
+            if (pos + MinMatch <= n && room() >= 2) {
                 const size_t limit = std::min(MaxMatch, n - pos);
                 int chain = MaxChain;
                 for (int32_t cand = head[Hash3(data + pos)]; cand >= 0 && chain-- > 0; cand = prev[cand]) {

@@ -14,8 +14,8 @@ namespace chip::winhelp {
 // call's output ends unpacking there (damaged input). Returns the number of bytes appended.
 size_t Lz77Unpack(ByteSpan in, std::vector<uint8_t>& out, size_t maxOut);
 
-// Appends the packed form of a prefix of in to out: it stops before the packed bytes would pass maxOut.
-// Returns how many bytes of in were packed (all of them when maxOut allows).
+// Appends the packed form of a prefix of in to out: it stops when maxOut bytes are written or no further item
+// fits (at most one byte short). Returns how many bytes of in were packed (all of them when maxOut allows).
 size_t Lz77Pack(ByteSpan in, std::vector<uint8_t>& out, size_t maxOut = SIZE_MAX);
 
 } // namespace chip::winhelp
