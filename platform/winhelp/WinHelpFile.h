@@ -23,13 +23,13 @@ struct TextRun {
     std::string Text;
     bool Bold = false;
     bool Italic = false;
-    std::optional<uint32_t> Link; // topic offset of a jump within the file
+    std::optional<uint32_t> Link{}; // topic offset of a jump within the file
 
     bool operator==(const TextRun&) const = default;
 };
 
 struct Paragraph {
-    std::vector<TextRun> Runs;
+    std::vector<TextRun> Runs{};
     int Column = -1;       // table column of a table cell's paragraph; -1 outside tables
     bool CellStart = true; // in a table: the first paragraph of its cell
 

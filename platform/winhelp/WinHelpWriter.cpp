@@ -489,6 +489,10 @@ WinHelpWriter& WinHelpWriter::RawNumber(uint32_t number, uint32_t offset) {
     rawNumbers_.emplace_back(number, offset);
     return *this;
 }
+WinHelpWriter& WinHelpWriter::InternalFile(std::string name, std::vector<uint8_t> data) {
+    extraFiles_.emplace_back(std::move(name), std::move(data));
+    return *this;
+}
 
 std::vector<uint8_t> WinHelpWriter::Bytes() const {
     // |TOPIC: each topic's header and paragraphs, then the empty header that ends the chain.
@@ -562,6 +566,8 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     files["|KWBTREE"] = keywordTree.Data;
     files["|KWDATA"] = keywordData;
     files["|KWMAP"] = keywordMap;
+
+    for (const auto& [name, data] : extraFiles_) files[name] = data;
 
     // The file: header, the internal files, the directory last.
     Buffer out(16, 0);
