@@ -287,55 +287,37 @@ public:
         size_t at = 0;
         for (Record& r : records_) {
             r.Offset = at;
-            at += LinkHeaderSize + r.Data1.size() + r.Data2.size();
+            offsets_.push_back(at);
+            at += Size(r);
         }
         streamSize_ = at;
     }
 
     TopicFile Build() {
-        const size_t unpacked = packed_ ? PackedBlockSize : BlockSize - BlockHeaderSize;
         std::vector<size_t> starts;
-        for (size_t at = 0; at < streamSize_; at += unpacked)
-            starts.push_back(at);
         std::vector<Buffer> bodies;
-        if (packed_) {
-            // Block boundaries depend on how well each block packs, and the positions written into the
-            // stream depend on the boundaries: repeat until they agree.
-            bool agreed = false;
-            for (int round = 0; round < 12 && !agreed; ++round) {
-                const Buffer stream = Stream(starts);
-                std::vector<size_t> packedStarts;
-                bodies.clear();
-                for (size_t at = 0; at < stream.size();) {
-                    packedStarts.push_back(at);
-                    bodies.emplace_back();
-                    const ByteSpan chunk(stream.data() + at, std::min(PackedBlockSize, stream.size() - at));
-                    at += Lz77Pack(chunk, bodies.back(), BlockSize - BlockHeaderSize);
-                }
-                agreed = packedStarts == starts;
-                starts = packedStarts;
-            }
-            if (!agreed) {
-                packed_ = false;
-                return Build();
-            }
-        } else {
-            const Buffer stream = Stream(starts);
-            for (size_t s : starts)
-                bodies.emplace_back(stream.begin() + long(s),
-                                    stream.begin() + long(std::min(stream.size(), s + unpacked)));
+        if (!packed_ || !PackBlocks(starts, bodies)) {
+            packed_ = false;
+            starts.clear();
+            bodies.clear();
+            for (size_t at = 0; at < streamSize_; at += Unpacked())
+                starts.push_back(at);
+            const std::vector<uint32_t> pos = Positions(starts);
+            for (size_t k = 0; k < starts.size(); ++k)
+                bodies.push_back(Range(pos, starts[k], End(starts, k)));
         }
+        const std::vector<uint32_t> pos = Positions(starts);
 
         TopicFile out;
         uint32_t lastLink = None, lastHeader = 0;
         size_t j = 0;
         for (size_t k = 0; k < starts.size(); ++k) {
             for (; j < records_.size() && records_[j].Offset < starts[k]; ++j) {
-                lastLink = Pos(starts, records_[j].Offset);
+                lastLink = pos[j];
                 if (records_[j].Type == 2) lastHeader = lastLink;
             }
             Put32(out.Data, lastLink);
-            Put32(out.Data, j < records_.size() ? Pos(starts, records_[j].Offset) : None);
+            Put32(out.Data, j < records_.size() ? pos[j] : None);
             Put32(out.Data, lastHeader);
             out.Data.insert(out.Data.end(), bodies[k].begin(), bodies[k].end());
             if (k + 1 < starts.size()) out.Data.resize((k + 1) * BlockSize, 0);
@@ -343,8 +325,9 @@ public:
         // Topic offsets: the block of the header's start, and the text counted in it before the header.
         size_t block = SIZE_MAX;
         uint32_t characters = 0;
-        for (const Record& r : records_) {
-            const size_t b = BlockOf(starts, r.Offset);
+        for (size_t i = 0; i < records_.size(); ++i) {
+            const Record& r = records_[i];
+            const size_t b = (pos[i] - BlockHeaderSize) / Unpacked();
             if (b != block) {
                 block = b;
                 characters = 0;
@@ -360,49 +343,118 @@ public:
     bool Packed() const { return packed_; }
 
 private:
-    static size_t BlockOf(const std::vector<size_t>& starts, size_t offset) {
-        return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-    }
-    uint32_t Pos(const std::vector<size_t>& starts, size_t offset) const {
-        const size_t k = BlockOf(starts, offset);
-        const size_t unpacked = packed_ ? PackedBlockSize : BlockSize - BlockHeaderSize;
-        return uint32_t(BlockHeaderSize + k * unpacked + (offset - starts[k]));
+    static size_t Size(const Record& r) { return LinkHeaderSize + r.Data1.size() + r.Data2.size(); }
+    size_t Unpacked() const { return packed_ ? PackedBlockSize : BlockSize - BlockHeaderSize; }
+    size_t End(const std::vector<size_t>& starts, size_t k) const {
+        return k + 1 < starts.size() ? starts[k + 1] : streamSize_;
     }
 
-    Buffer Stream(const std::vector<size_t>& starts) const {
-        Buffer s;
-        s.reserve(streamSize_);
+    std::vector<uint32_t> Positions(const std::vector<size_t>& starts) const {
+        std::vector<uint32_t> pos(records_.size());
+        size_t k = 0;
         for (size_t i = 0; i < records_.size(); ++i) {
-            const Record& r = records_[i];
-            const uint32_t size = uint32_t(LinkHeaderSize + r.Data1.size() + r.Data2.size());
-            Put32(s, size);
-            Put32(s, uint32_t(r.Data2.size()));
-            Put32(s, i == 0 ? None : Pos(starts, records_[i - 1].Offset));
-            Put32(s, i + 1 == records_.size() ? None : Pos(starts, records_[i + 1].Offset));
-            Put32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
-            Put8(s, r.Type);
-            const size_t data1 = s.size();
-            s.insert(s.end(), r.Data1.begin(), r.Data1.end());
-            if (r.Type == 2) {
-                // Scroll region: the topic's first text record; next topic: the next header.
-                uint32_t scroll = None, nextTopic = None, topicSize = size;
-                size_t j = i + 1;
-                for (; j < records_.size() && records_[j].Type != 2; ++j) {
-                    if (scroll == None) scroll = Pos(starts, records_[j].Offset);
-                    topicSize +=
-                        uint32_t(LinkHeaderSize + records_[j].Data1.size() + records_[j].Data2.size());
-                }
-                if (j < records_.size()) nextTopic = Pos(starts, records_[j].Offset);
-                Set32(s, data1, topicSize);
-                Set32(s, data1 + 20, scroll);
-                Set32(s, data1 + 24, nextTopic);
-            }
-            s.insert(s.end(), r.Data2.begin(), r.Data2.end());
+            while (k + 1 < starts.size() && starts[k + 1] <= records_[i].Offset)
+                ++k;
+            pos[i] = uint32_t(BlockHeaderSize + k * Unpacked() + (records_[i].Offset - starts[k]));
         }
+        return pos;
+    }
+
+    // Packed blocks hold whole records while they fit (with a margin for positions still guessed); a
+    // record too large for one block fills it to the byte and continues in the next, since unpacking a
+    // partly filled block would add its zero padding inside the record. False when no layout fits.
+    bool PackBlocks(std::vector<size_t>& starts, std::vector<Buffer>& bodies) const {
+        constexpr size_t Room = BlockSize - BlockHeaderSize;
+        for (size_t margin : {16u, 128u, 1024u}) {
+            starts.clear();
+            bodies.clear();
+            std::vector<uint32_t> pos(records_.size());
+            size_t first = 0;
+            for (size_t s = 0; s < streamSize_;) {
+                const size_t k = starts.size();
+                starts.push_back(s);
+                while (first < records_.size() && records_[first].Offset < s)
+                    ++first;
+                // Exact for this block and the next one's first record; later ones are guesses.
+                for (size_t i = first; i < records_.size(); ++i)
+                    pos[i] = uint32_t(BlockHeaderSize + k * PackedBlockSize + (records_[i].Offset - s));
+                const Buffer chunk = Range(pos, s, std::min(streamSize_, s + PackedBlockSize));
+                Buffer packed;
+                size_t end = s + Lz77Pack(ByteSpan(chunk.data(), chunk.size()), packed, Room - margin);
+                if (end < streamSize_) {
+                    const size_t r =
+                        size_t(std::upper_bound(offsets_.begin(), offsets_.end(), end) - offsets_.begin()) -
+                        1;
+                    if (offsets_[r] > s) {
+                        end = offsets_[r];
+                    } else {
+                        packed.clear();
+                        end = s + Lz77Pack(ByteSpan(chunk.data(), chunk.size()), packed, Room);
+                    }
+                }
+                s = end;
+            }
+            const std::vector<uint32_t> exact = Positions(starts);
+            bool fits = true;
+            for (size_t k = 0; k < starts.size() && fits; ++k) {
+                const Buffer chunk = Range(exact, starts[k], End(starts, k));
+                Buffer body;
+                fits = Lz77Pack(ByteSpan(chunk.data(), chunk.size()), body, Room) == chunk.size();
+                const bool endsInRecord =
+                    !std::binary_search(offsets_.begin(), offsets_.end(), End(starts, k)) &&
+                    End(starts, k) < streamSize_;
+                if (endsInRecord && chunk.size() < PackedBlockSize && body.size() + 1 < Room) fits = false;
+                bodies.push_back(std::move(body));
+            }
+            if (fits) return true;
+        }
+        return false;
+    }
+
+    // Bytes [from, to) of the unpacked stream, with the records at positions pos.
+    Buffer Range(const std::vector<uint32_t>& pos, size_t from, size_t to) const {
+        Buffer out;
+        size_t i = size_t(std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin()) - 1;
+        for (; i < records_.size() && records_[i].Offset < to; ++i) {
+            const Buffer bytes = RecordBytes(i, pos);
+            const size_t begin = std::max(from, records_[i].Offset) - records_[i].Offset;
+            const size_t end = std::min(to, records_[i].Offset + bytes.size()) - records_[i].Offset;
+            out.insert(out.end(), bytes.begin() + long(begin), bytes.begin() + long(end));
+        }
+        return out;
+    }
+
+    Buffer RecordBytes(size_t i, const std::vector<uint32_t>& pos) const {
+        const Record& r = records_[i];
+        Buffer s;
+        s.reserve(Size(r));
+        Put32(s, uint32_t(Size(r)));
+        Put32(s, uint32_t(r.Data2.size()));
+        Put32(s, i == 0 ? None : pos[i - 1]);
+        Put32(s, i + 1 == records_.size() ? None : pos[i + 1]);
+        Put32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
+        Put8(s, r.Type);
+        const size_t data1 = s.size();
+        s.insert(s.end(), r.Data1.begin(), r.Data1.end());
+        if (r.Type == 2) {
+            // Scroll region: the topic's first text record; next topic: the next header.
+            uint32_t scroll = None, nextTopic = None, topicSize = uint32_t(Size(r));
+            size_t j = i + 1;
+            for (; j < records_.size() && records_[j].Type != 2; ++j) {
+                if (scroll == None) scroll = pos[j];
+                topicSize += uint32_t(Size(records_[j]));
+            }
+            if (j < records_.size()) nextTopic = pos[j];
+            Set32(s, data1, topicSize);
+            Set32(s, data1 + 20, scroll);
+            Set32(s, data1 + 24, nextTopic);
+        }
+        s.insert(s.end(), r.Data2.begin(), r.Data2.end());
         return s;
     }
 
     std::vector<Record> records_;
+    std::vector<size_t> offsets_;
     bool packed_;
     size_t streamSize_ = 0;
 };
@@ -567,7 +619,8 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     files["|KWDATA"] = keywordData;
     files["|KWMAP"] = keywordMap;
 
-    for (const auto& [name, data] : extraFiles_) files[name] = data;
+    for (const auto& [name, data] : extraFiles_)
+        files[name] = data;
 
     // The file: header, the internal files, the directory last.
     Buffer out(16, 0);
