@@ -30,7 +30,7 @@ TEST(WinHelpCorpus, EveryFileOpensOrGivesAReason) {
     const std::filesystem::path dir = std::filesystem::path(CHIP_CORPUS_DIR) / "winhelp";
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file() || entry.path().extension() != ".hlp") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;

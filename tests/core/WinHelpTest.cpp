@@ -165,6 +165,8 @@ struct RoundTripCase {
     const char* what;
     uint16_t minor;
     bool packed;
+
+    friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
