@@ -42,9 +42,13 @@ QString ParagraphHtml(const chip::winhelp::Paragraph& p) {
 }
 
 QString TopicHtml(const chip::winhelp::TopicText& text) {
-    QString html =
-        QStringLiteral("<h3>") + FromWindows1252(text.Title).toHtmlEscaped() + QStringLiteral("</h3>");
     const auto& paragraphs = text.Paragraphs;
+    // Help compilers usually repeat the title as the topic's first paragraph; show it once.
+    const QString title = FromWindows1252(text.Title);
+    QString html;
+    if (paragraphs.empty() || paragraphs.front().Column >= 0 ||
+        FromWindows1252(chip::winhelp::TopicText{"", {paragraphs.front()}}.PlainText()) != title)
+        html = QStringLiteral("<h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>");
     for (size_t i = 0; i < paragraphs.size();) {
         if (paragraphs[i].Column < 0) {
             html += QStringLiteral("<p style=\"white-space:pre-wrap\">") + ParagraphHtml(paragraphs[i]) +

@@ -3,6 +3,8 @@
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 
+#include "catalogue/FileLookup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,9 +24,27 @@ void SetHelpEngine(HelpEngine* engine) {
     replacement = engine;
 }
 
-std::shared_ptr<const chip::winhelp::WinHelpFile> WinHelpEngine::Load(const QString& path, QWidget* owner) {
+namespace {
+// The file itself, or on a case-sensitive file system the one entry of its folder that differs only in case.
+QString Resolve(const QString& path) {
+    const QFileInfo given(path);
+    const std::string folder = QFile::encodeName(given.path() + QLatin1Char('/')).toStdString();
+    const std::string found =
+        chip::FindFileInFolder(folder, QFile::encodeName(given.fileName()).toStdString());
+    return QFile::decodeName(QByteArray::fromStdString(found));
+}
+
+void Present(HelpViewer* viewer) {
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+} // namespace
+
+std::shared_ptr<const chip::winhelp::WinHelpFile> WinHelpEngine::Load(const QString& given, QWidget* owner) {
+    const QString shown = QDir::toNativeSeparators(given);
+    const QString path = Resolve(given);
     const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists() || !info.isFile()) {
         MessageDlg(QStringLiteral("Cannot find the help file %1.").arg(shown), MsgType::Error, Buttons::Ok,
                    owner);
@@ -75,9 +95,7 @@ void WinHelpEngine::ShowContext(const QString& helpFile, uint32_t context, QWidg
     }
     HelpViewer* viewer = OpenViewer(file, helpFile, owner);
     viewer->ShowTopic(topic);
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
+    Present(viewer);
 }
 
 void WinHelpEngine::ShowKeywordSearch(const QString& helpFile, QWidget* owner) {
@@ -85,9 +103,7 @@ void WinHelpEngine::ShowKeywordSearch(const QString& helpFile, QWidget* owner) {
     if (!file) return;
     HelpViewer* viewer = OpenViewer(file, helpFile, owner);
     viewer->ShowKeywords();
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
+    Present(viewer);
 }
 
 } // namespace platform

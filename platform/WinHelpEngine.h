@@ -23,7 +23,8 @@ public:
     HelpViewer* Viewer() const { return viewer_; }
 
 private:
-    // The parsed file at path, reread when it changed; null after an error box.
+    // The parsed file at path (or its case-insensitive match), reread when it changed; null after an
+    // error box.
     std::shared_ptr<const chip::winhelp::WinHelpFile> Load(const QString& path, QWidget* owner);
     HelpViewer* OpenViewer(const std::shared_ptr<const chip::winhelp::WinHelpFile>& file, const QString& path,
                            QWidget* owner);

@@ -97,6 +97,16 @@ private slots:
         delete viewer;
     }
 
+    void aNameDifferingInCaseFindsTheFile() {
+        QVERIFY(QFile::copy(help_, File(QStringLiteral("Other.HLP"))));
+        platform::WinHelpEngine engine;
+        engine.ShowContext(File(QStringLiteral("OTHER.hlp")), 12, nullptr);
+        QVERIFY(boxes_.empty());
+        QVERIFY(engine.Viewer());
+        QCOMPARE(engine.Viewer()->CurrentTopic(), 1);
+        delete engine.Viewer();
+    }
+
     void jumpsFollowLinksWithinTheFile() {
         platform::WinHelpEngine engine;
         engine.ShowContext(help_, 300, nullptr);
