@@ -55,7 +55,11 @@ private:
     bool ok_ = true;
 };
 
-void AddText(Paragraph& para, std::string_view text, bool bold, bool italic, std::optional<uint32_t> link) {
+// Appends text to the paragraph, within what is left of the topic's budget.
+void AddText(Paragraph& para, std::string_view text, bool bold, bool italic, std::optional<uint32_t> link,
+             size_t& budget) {
+    text = text.substr(0, budget);
+    budget -= text.size();
     if (text.empty()) return;
     if (!para.Runs.empty()) {
         TextRun& last = para.Runs.back();
@@ -383,14 +387,15 @@ TopicText WinHelpFile::Text(size_t topic) const {
     if (topic >= topics_.size()) return text;
     const Topic& t = topics_[topic];
     text.Title = t.Title;
-    for (size_t r = t.FirstRecord; r < t.EndRecord; ++r) {
+    size_t budget = MaxTopicText;
+    for (size_t r = t.FirstRecord; r < t.EndRecord && budget > 0; ++r) {
         const uint8_t type = records_[r].Type;
-        if (type == 1 || type == 0x20 || type == 0x23) AppendRecordText(r, text);
+        if (type == 1 || type == 0x20 || type == 0x23) AppendRecordText(r, text, budget);
     }
     return text;
 }
 
-void WinHelpFile::AppendRecordText(size_t record, TopicText& text) const {
+void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budget) const {
     const ByteSpan data(topicData_.data(), topicData_.size());
     const Record& rec = records_[record];
     const uint32_t length1 = data.U32(rec.At + 16);
@@ -438,7 +443,7 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text) const {
         Paragraph para{{}, column, true};
         bool endOfCommands = false;
         while (c.Ok() && !endOfCommands) {
-            AddText(para, nextString(), bold, italic, link);
+            AddText(para, nextString(), bold, italic, link, budget);
             const uint8_t command = c.U8();
             if (!c.Ok()) break;
             switch (command) {
@@ -458,14 +463,20 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text) const {
                 break;
             }
             case 0x81:
-                AddText(para, "\n", bold, italic, link);
+                AddText(para, "\n", bold, italic, link, budget);
                 break;
             case 0x82:
+                // Each paragraph counts against the budget, so that empty ones cannot pile up either.
+                if (budget == 0) {
+                    c.Skip(SIZE_MAX);
+                    break;
+                }
+                --budget;
                 text.Paragraphs.push_back(std::move(para));
                 para = Paragraph{{}, column, false};
                 break;
             case 0x83:
-                AddText(para, "\t", bold, italic, link);
+                AddText(para, "\t", bold, italic, link, budget);
                 break;
             case 0x86:
             case 0x87:
@@ -480,7 +491,7 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text) const {
                 link.reset();
                 break;
             case 0x8B:
-                AddText(para, " ", bold, italic, link);
+                AddText(para, " ", bold, italic, link, budget);
                 break;
             case 0x8C:
                 break;

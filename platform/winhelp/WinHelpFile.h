@@ -68,6 +68,8 @@ public:
     // Largest help file accepted, and largest unpacked topic data.
     static constexpr size_t MaxFileSize = 64u << 20;
     static constexpr size_t MaxTopicData = 64u << 20;
+    // Text of one topic beyond this is left out (a damaged file could otherwise expand without end).
+    static constexpr size_t MaxTopicText = 4u << 20;
 
     // Reads the file at path; on failure returns null and sets error to the reason (without the path).
     static std::unique_ptr<WinHelpFile> Open(const std::string& path, std::string& error);
@@ -110,7 +112,7 @@ private:
 
     std::optional<size_t> PosToIndex(uint32_t pos) const;
     std::string LinkData2(size_t record) const;
-    void AppendRecordText(size_t record, TopicText& text) const;
+    void AppendRecordText(size_t record, TopicText& text, size_t& budget) const;
 
     struct Record {
         size_t At;    // index of its header in topicData_

@@ -264,6 +264,23 @@ TEST(WinHelpReader, ManyTopicsAcrossBlocksAndMultiLevelTreesAllResolve) {
     }
 }
 
+TEST(WinHelpReader, ATopicsTextStopsAtItsBudget) {
+    TopicSpec big{"Big"};
+    const size_t paragraphs = WinHelpFile::MaxTopicText / 8000 + 10;
+    for (size_t i = 0; i < paragraphs; ++i)
+        big.Paragraphs.push_back({{{std::string(7990, 'a' + char(i % 26))}}});
+    const auto f = Read(WinHelpWriter().Topic(big).Topic({"After", {{{{"small"}}}}}).Bytes());
+    ASSERT_TRUE(f);
+    const TopicText text = f->Text(0);
+    size_t size = 0;
+    for (const Paragraph& p : text.Paragraphs)
+        for (const TextRun& r : p.Runs)
+            size += r.Text.size();
+    EXPECT_LE(size, WinHelpFile::MaxTopicText);
+    EXPECT_GT(size, WinHelpFile::MaxTopicText - 8000);
+    EXPECT_EQ(f->Text(1).PlainText(), "small") << "the next topic is whole";
+}
+
 TEST(WinHelpReader, AFileWithoutTopicsOrMapsOpensEmpty) {
     const auto f = Read(WinHelpWriter().Bytes());
     ASSERT_TRUE(f);
