@@ -12,9 +12,14 @@ MessageBoxHook& Hook() {
 }
 } // namespace
 
+void SetMessageBoxHook(MessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
+
 int MessageDlg(const QString& text, MsgType type, Buttons buttons, QWidget* parent) {
     if (Hook()) return Hook()(text, type, buttons);
     QMessageBox box(parent);
+    box.setText(text);
     switch (type) {
     case MsgType::Error:
         box.setWindowTitle(QStringLiteral("Error"));
@@ -29,17 +34,17 @@ int MessageDlg(const QString& text, MsgType type, Buttons buttons, QWidget* pare
         box.setIcon(QMessageBox::Information);
         break;
     }
-    box.setText(text);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    QPushButton* cancel = buttons == Buttons::OkCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (buttons == Buttons::OkCancel) {
+        cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setEscapeButton(ok);
+    }
     box.setDefaultButton(ok);
-    box.setEscapeButton(cancel ? cancel : ok);
     box.exec();
-    return box.clickedButton() == ok ? MrOk : MrCancel;
-}
-
-void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
+    return box.clickedButton() == ok ? mrOk : mrCancel;
 }
 
 } // namespace platform

@@ -1,6 +1,4 @@
-// Modal message boxes with fixed English titles, as the program's windows show them: "Error" with one
-// OK button, "Confirm" with a question icon, OK (the default) and Cancel (Escape), "Information".
-// A test sets a hook that answers instead of a dialog and can record what was asked.
+// Modal message boxes with fixed texts, and the hook through which tests answer them.
 #pragma once
 
 #include <QString>
@@ -13,17 +11,16 @@ namespace platform {
 
 enum class MsgType { Error, Confirmation, Information };
 enum class Buttons { Ok, OkCancel };
+// Modal results, as the rest of the program reads them.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-// What MessageDlg returns: the button chosen (Escape on an OK/Cancel box is Cancel).
-constexpr int MrOk = 1;
-constexpr int MrCancel = 2;
-
-// Shows the box modally over parent (may be null) and returns MrOk or MrCancel; with a hook set, returns
-// what the hook answers and shows nothing.
+// Shows text in a modal box: Error is titled "Error", Confirmation "Confirm" with a question icon,
+// Information "Information". With OkCancel, OK is the default and Escape or closing answers Cancel.
+// Returns mrOk or mrCancel.
 int MessageDlg(const QString& text, MsgType type, Buttons buttons, QWidget* parent = nullptr);
 
+// While set, MessageDlg shows nothing and returns what the hook answers.
 using MessageBoxHook = std::function<int(const QString& text, MsgType type, Buttons buttons)>;
-// Replaces the dialogs by hook; an empty hook restores them.
 void SetMessageBoxHook(MessageBoxHook hook);
 
 } // namespace platform

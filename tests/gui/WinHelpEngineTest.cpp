@@ -53,7 +53,7 @@ private slots:
             .Save(help_.toStdString());
         platform::SetMessageBoxHook([this](const QString& text, MsgType type, Buttons buttons) {
             boxes_.push_back({text, type, buttons});
-            return platform::MrOk;
+            return platform::mrOk;
         });
     }
 
@@ -199,15 +199,15 @@ private slots:
         };
         answer(Qt::Key_Escape);
         QCOMPARE(platform::MessageDlg(QStringLiteral("Quit?"), MsgType::Confirmation, Buttons::OkCancel),
-                 platform::MrCancel);
+                 platform::mrCancel);
         QCOMPARE(seen.Title, QStringLiteral("Confirm"));
         QCOMPARE(seen.Buttons, 2);
         QVERIFY(seen.Question);
         answer(Qt::Key_Return);
         QCOMPARE(platform::MessageDlg(QStringLiteral("Quit?"), MsgType::Confirmation, Buttons::OkCancel),
-                 platform::MrOk);
+                 platform::mrOk);
         answer(Qt::Key_Escape);
-        QCOMPARE(platform::MessageDlg(QStringLiteral("Bad"), MsgType::Error, Buttons::Ok), platform::MrOk);
+        QCOMPARE(platform::MessageDlg(QStringLiteral("Bad"), MsgType::Error, Buttons::Ok), platform::mrOk);
         QCOMPARE(seen.Title, QStringLiteral("Error"));
         QCOMPARE(seen.Buttons, 1);
         initTestCase(); // the hook again for the tests after this one
