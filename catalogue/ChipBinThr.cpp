@@ -69,30 +69,29 @@ std::string_view Catalogue::PartName(RecordRef device) const {
     return Device(device).PartNumber();
 }
 
-std::string Catalogue::NameList(RecordRef device, bool packages) const {
+void Catalogue::AppendNameList(RecordRef device, bool packages, std::string& text) const {
     const DeviceRecord d = Device(device);
     const int count = packages ? d.PackageCount() : d.ConverterCount();
-    std::string text;
+    const size_t start = text.size();
     for (int i = 0; i < count; ++i) {
         const int pos =
             packages ? PackagePositionById(d.PackageId(i)) : ConverterPositionById(d.ConverterId(i));
         if (pos < 0) continue;
         const std::string_view name = packages ? Package(pos).Name() : Converter(pos).Name();
-        if (text.empty()) {
-            text = name;
-        } else {
-            text += ", ";
-            text += name;
-        }
+        if (text.size() > start) text += ", "; // an empty first name leaves the list empty, so no separator
+        text += name;
     }
-    return text;
 }
 
 std::string Catalogue::PackageNames(RecordRef device) const {
-    return NameList(device, true);
+    std::string text;
+    AppendNameList(device, true, text);
+    return text;
 }
 std::string Catalogue::ConverterNames(RecordRef device) const {
-    return NameList(device, false);
+    std::string text;
+    AppendNameList(device, false, text);
+    return text;
 }
 
 bool Catalogue::HasPackage(RecordRef device, uint16_t id) const {

@@ -95,6 +95,8 @@ public:
     std::string_view PartName(RecordRef device) const;
     std::string PackageNames(RecordRef device) const;
     std::string ConverterNames(RecordRef device) const;
+    // Append the name list to out (the sort builds many of them into one buffer).
+    void AppendNameList(RecordRef device, bool packages, std::string& out) const;
     bool HasPackage(RecordRef device, uint16_t id) const;
     int PackageIndexOf(RecordRef device) const;                 // 0 when no package matches
     std::string_view PackageNameById(uint16_t id) const;        // empty when none
@@ -118,7 +120,7 @@ private:
     static int Lookup(const std::vector<int32_t>& index, size_t key) {
         return key < index.size() ? index[key] : -1;
     }
-    std::string NameList(RecordRef device, bool packages) const;
+
 
     std::array<int32_t, 256> adapterFirst_{};
     std::vector<int32_t> packageFirst_;   // by package id, 65536 entries once built

@@ -1,6 +1,7 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ const char* const LinkScheme = "topic";
 
 // HTML of one run: escaped, tabs kept (the paragraph style preserves white space), line breaks as <br>.
 QString RunHtml(const chip::winhelp::TextRun& run) {
-    QString html = FromWindows1252(run.Text).toHtmlEscaped();
+    QString html = FromWin1252(run.Text).toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     if (run.Bold) html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     if (run.Italic) html = QStringLiteral("<i>") + html + QStringLiteral("</i>");
@@ -44,10 +45,10 @@ QString ParagraphHtml(const chip::winhelp::Paragraph& p) {
 QString TopicHtml(const chip::winhelp::TopicText& text) {
     const auto& paragraphs = text.Paragraphs;
     // Help compilers usually repeat the title as the topic's first paragraph; show it once.
-    const QString title = FromWindows1252(text.Title);
+    const QString title = FromWin1252(text.Title);
     QString html;
     if (paragraphs.empty() || paragraphs.front().Column >= 0 ||
-        FromWindows1252(chip::winhelp::TopicText{"", {paragraphs.front()}}.PlainText()) != title)
+        FromWin1252(chip::winhelp::TopicText{"", {paragraphs.front()}}.PlainText()) != title)
         html = QStringLiteral("<h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>");
     for (size_t i = 0; i < paragraphs.size();) {
         if (paragraphs[i].Column < 0) {
@@ -79,21 +80,6 @@ QString TopicHtml(const chip::winhelp::TopicText& text) {
     return html;
 }
 } // namespace
-
-QString FromWindows1252(std::string_view bytes) {
-    // 0x80-0x9F differ from Latin-1; 0 marks the five bytes Windows-1252 leaves undefined.
-    static const char16_t High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    QString s;
-    s.reserve(qsizetype(bytes.size()));
-    for (unsigned char c : bytes) {
-        const char16_t u = (c >= 0x80 && c < 0xA0) ? High[c - 0x80] : char16_t(c);
-        s.append(QChar(u ? u : char16_t(0xFFFD)));
-    }
-    return s;
-}
 
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false); // the program ends with its main window, open help or not
@@ -165,7 +151,7 @@ void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file,
     path_ = path;
     current_ = -1;
     history_.clear();
-    const QString title = file_ ? FromWindows1252(file_->Title()) : QString();
+    const QString title = file_ ? FromWin1252(file_->Title()) : QString();
     setWindowTitle(title.isEmpty() ? path : title);
     text_->clear();
     FillKeywords();
@@ -224,7 +210,7 @@ void HelpViewer::ChooseKeyword(int row) {
     }
     if (chooserTopics_.empty()) {
         MessageDlg(QStringLiteral("The keyword \"%1\" has no topic in the help file %2.")
-                       .arg(FromWindows1252(keyword.Text), path_),
+                       .arg(FromWin1252(keyword.Text), path_),
                    MsgType::Information, Buttons::Ok, this);
         return;
     }
@@ -232,10 +218,10 @@ void HelpViewer::ChooseKeyword(int row) {
         ShowTopic(chooserTopics_.front());
         return;
     }
-    chooserLabel_->setText(QStringLiteral("Topics for \"%1\":").arg(FromWindows1252(keyword.Text)));
+    chooserLabel_->setText(QStringLiteral("Topics for \"%1\":").arg(FromWin1252(keyword.Text)));
     chooser_->clear();
     for (int topic : chooserTopics_)
-        chooser_->addItem(FromWindows1252(file_->Topics()[size_t(topic)].Title));
+        chooser_->addItem(FromWin1252(file_->Topics()[size_t(topic)].Title));
     chooser_->setCurrentRow(0);
     pages_->setCurrentIndex(ChooserPage);
     chooser_->setFocus();
@@ -256,7 +242,7 @@ void HelpViewer::FillKeywords() {
     if (!file_) return;
     const auto& list = file_->Keywords();
     for (size_t i = 0; i < list.size(); ++i) {
-        auto* item = new QListWidgetItem(FromWindows1252(list[i].Text), keywords_);
+        auto* item = new QListWidgetItem(FromWin1252(list[i].Text), keywords_);
         item->setData(Qt::UserRole, qulonglong(i));
     }
 }

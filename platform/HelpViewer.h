@@ -19,9 +19,6 @@ class QToolButton;
 
 namespace platform {
 
-// Windows-1252 bytes (the help file's texts) as a QString.
-QString FromWindows1252(std::string_view bytes);
-
 class HelpViewer : public QWidget {
 public:
     explicit HelpViewer(QWidget* parent = nullptr);

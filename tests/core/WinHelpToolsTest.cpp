@@ -4,15 +4,13 @@
 #include "platform/winhelp/WinHelpFile.h"
 #include "platform/winhelp/WinHelpWriter.h"
 #include "support/CatalogueFixture.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 using namespace chip::winhelp;
 using chip::ChipWriter;
@@ -61,27 +59,8 @@ TEST(DeviceHelp, OneTopicPerHelpContextNamedAfterItsFirstDevice) {
     EXPECT_THAT(keywords, ElementsAre("ACME 1", "B1 1", "BETA 2", "X24C01 1", "X24C02 1"));
 }
 
-struct ToolRun {
-    int Exit;
-    std::string Out;
-    std::string Err;
-};
-
-ToolRun Chipbin(const TempDir& dir, const std::string& args) {
-    const std::string err = dir.File("stderr.txt");
-    const std::string command = std::string(CHIPBIN_EXE) + " " + args + " 2>" + err;
-    ToolRun run{-1, {}, {}};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-        run.Out.append(buffer, n);
-    const int status = pclose(p);
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::stringstream e;
-    e << std::ifstream(err).rdbuf();
-    run.Err = e.str();
-    return run;
+testsupport::CommandResult Chipbin(const std::string& args) {
+    return testsupport::RunCommand(testsupport::ShellQuote(CHIPBIN_EXE) + " " + args);
 }
 
 TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
@@ -118,16 +97,16 @@ TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
         {"--context 8", 2, "", "no topic for context number 8"},
     };
     for (const Case& c : cases) {
-        const ToolRun r = Chipbin(dir, "help " + file + " " + c.args);
-        EXPECT_EQ(r.Exit, c.exit) << c.args;
+        const auto r = Chipbin("help " + testsupport::ShellQuote(file) + " " + c.args);
+        EXPECT_EQ(r.ExitCode, c.exit) << c.args;
         EXPECT_EQ(r.Out, c.out) << c.args;
         EXPECT_THAT(r.Err, HasSubstr(c.err)) << c.args;
     }
-    const ToolRun missing = Chipbin(dir, "help " + dir.File("Missing.hlp") + " --topics");
-    EXPECT_EQ(missing.Exit, 2);
+    const auto missing = Chipbin("help " + testsupport::ShellQuote(dir.File("Missing.hlp")) + " --topics");
+    EXPECT_EQ(missing.ExitCode, 2);
     EXPECT_THAT(missing.Err, HasSubstr("Missing.hlp: no such file"));
-    const ToolRun broken = Chipbin(dir, "help " + dir.File("Broken.hlp"));
-    EXPECT_EQ(broken.Exit, 2);
+    const auto broken = Chipbin("help " + testsupport::ShellQuote(dir.File("Broken.hlp")));
+    EXPECT_EQ(broken.ExitCode, 2);
     EXPECT_THAT(broken.Err, HasSubstr("Broken.hlp: not a WinHelp file"));
 }
 

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     chipbin::Action action;
     chipbin::RegisterInfo(app, action);
     chipbin::RegisterDump(app, action);
+    chipbin::RegisterList(app, action);
     chipbin::RegisterHelp(app, action);
     try {
         app.parse(argc, argv);

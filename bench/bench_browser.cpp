@@ -1,0 +1,99 @@
+// Browser speed on one catalogue: search keystrokes, column sorts, the export, candidate builds.
+// The catalogue comes from CHIP_BENCH_CATALOGUE; words from CHIP_BENCH_PART_WORD, CHIP_BENCH_MFR_WORD.
+#include "browser/DeviceBrowser.h"
+#include "output/ExportText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+chip::Catalogue& Cat() {
+    static chip::Catalogue cat;
+    return cat;
+}
+std::unique_ptr<chip::DeviceBrowser> browser;
+
+std::string Env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+void Search(benchmark::State& state, std::string text, bool orMode) {
+    for (auto _ : state) {
+        browser->RunNameSearch(text, orMode);
+        benchmark::DoNotOptimize(browser->Found.FoundList.data());
+    }
+    state.counters["found"] = double(browser->Found.FoundList.size());
+}
+
+void Sort(benchmark::State& state, int column) {
+    browser->RunNameSearch("", false);
+    const chip::DeviceRefList all = browser->Found.FoundList;
+    for (auto _ : state) {
+        state.PauseTiming();
+        browser->Found.FoundList = all;
+        state.ResumeTiming();
+        chip::SortRows(Cat(), browser->Found.FoundList, column, +1);
+    }
+}
+
+void Export(benchmark::State& state, std::string path) {
+    browser->RunNameSearch("", false);
+    for (auto _ : state) {
+        const auto r = chip::WriteExportFile(path, browser->RowCount(), [](size_t i) { return browser->Row(i); });
+        if (!r.Ok) state.SkipWithError(r.Error.c_str());
+    }
+}
+
+void Candidates(benchmark::State& state, int tag) {
+    chip::FilterPositions pos = chip::AllPositions(Cat());
+    // The first entry of the box: a real filter of that kind.
+    if (tag == chip::TagAdapter) pos.Adapter = 0;
+    if (tag == chip::TagDB) pos.DB = 0;
+    if (tag == chip::TagPackageSelect) pos.PackageSelect = 0;
+    for (auto _ : state) {
+        browser->BuildCandidates(pos);
+        benchmark::DoNotOptimize(browser->CandidateList.data());
+    }
+    state.counters["candidates"] = double(browser->CandidateList.size());
+    browser->BuildCandidates(chip::AllPositions(Cat()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = Env("CHIP_BENCH_CATALOGUE", "build/bench-data/CHIP-1M.BIN");
+    chip::LoadChipBin loader(Cat(), "", nullptr);
+    loader.FilePath = path;
+    loader.Execute();
+    if (Cat().DeviceCount() == 0) {
+        std::cerr << "no devices in " << path << '\n';
+        return 2;
+    }
+    browser = std::make_unique<chip::DeviceBrowser>(Cat());
+    browser->BuildCandidates(chip::AllPositions(Cat()));
+
+    const std::string part = Env("CHIP_BENCH_PART_WORD", "C51");
+    const std::string part2 = Env("CHIP_BENCH_PART_WORD2", "256");
+    const std::string mfr = Env("CHIP_BENCH_MFR_WORD", "MICRO");
+    benchmark::RegisterBenchmark("search/part", Search, part, false);
+    benchmark::RegisterBenchmark("search/mfr", Search, mfr, false);
+    benchmark::RegisterBenchmark("search/and", Search, part + " " + part2, false);
+    benchmark::RegisterBenchmark("search/or", Search, part + " " + part2, true);
+    benchmark::RegisterBenchmark("search/none", Search, std::string("QQZZQ"), false);
+    benchmark::RegisterBenchmark("search/empty", Search, std::string(), false);
+    for (int c = 0; c < chip::ColumnCount; ++c)
+        benchmark::RegisterBenchmark(("sort/" + std::to_string(c)).c_str(), Sort, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export", Export, Env("CHIP_BENCH_EXPORT", "/tmp/chip-bench-export.txt"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    for (int tag = 1; tag <= 3; ++tag)
+        benchmark::RegisterBenchmark(("candidates/" + std::to_string(tag)).c_str(), Candidates, tag);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

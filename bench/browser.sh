@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Browser speed at a million devices, with anchors measured in the same run on the same rows:
+# search keystrokes against grep -F -c, column sorts against LC_ALL=C sort of that field of the export,
+# the export against cp of the exported file, candidate builds; and chipbin list --status --search as a
+# whole process against grep -c over the export.
+# Usage: bench/browser.sh [build-folder]   (makes build/bench-data/CHIP-1M.BIN when absent)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+data=$build/bench-data
+mkdir -p "$data"
+cat=$data/CHIP-1M.BIN
+[ -f "$cat" ] || "$build/chipgen" --devices 1000000 --manufacturers 3000 --seed 1 --output "$cat"
+export LC_ALL=C
+txt=$data/export-1M.txt
+"$build/chipbin" list "$cat" --output "$txt" 2>/dev/null
+
+# Words taken from the catalogue itself: a manufacturer word (the first word of the first manufacturer)
+# and two part words cut from the middle part numbers.
+mfr_word=$("$build/chipbin" list "$cat" --mfr-list | head -n 1 | cut -d' ' -f1)
+part1=$(sed -n '500000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c3-5)
+part2=$(sed -n '700000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c1-2)
+none=QQZZQ
+
+ms() { # median wall time in ms of a command run 5 times
+  local t=()
+  for _ in 1 2 3 4 5; do
+    local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N)
+    t+=($(( (e - s) / 1000 )))
+  done
+  printf '%s\n' "${t[@]}" | sort -n | sed -n 3p | awk '{printf "%.1f", $1/1000}'
+}
+
+json=$data/bench-browser.json
+CHIP_BENCH_CATALOGUE=$cat CHIP_BENCH_PART_WORD=$part1 CHIP_BENCH_PART_WORD2=$part2 CHIP_BENCH_MFR_WORD=$mfr_word \
+  CHIP_BENCH_EXPORT=$data/bench-export.txt \
+  "$build/bench_browser" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$json" >/dev/null 2>&1
+ours() { # median real time in ms of one benchmark
+  python3 - "$json" "$1" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+for b in d["benchmarks"]:
+    if b["run_name"] == sys.argv[2] and b.get("aggregate_name") == "median":
+        t = b["real_time"]; u = b["time_unit"]
+        print("%.2f" % (t / 1e6 if u == "ns" else t / 1e3 if u == "us" else t)); break
+PY
+}
+
+row() { printf '| %-34s | %9s | %-38s | %9s | %6s | %-8s |\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }'; }
+echo "catalogue: $cat ($(stat -c %s "$cat") bytes), export $(stat -c %s "$txt") bytes; words: part '$part1', '$part2', manufacturer '$mfr_word'"
+row "operation" "ours ms" "anchor" "anchor ms" "ratio" "goal"
+row "----------------------------------" "---------" "--------------------------------------" "---------" "------" "--------"
+for spec in "part:$part1:grep -F -c $part1" "mfr:$mfr_word:grep -F -c $mfr_word" "and:$part1 $part2:grep -F -c $part1" \
+            "or:$part1 $part2:grep -F -c $part2" "none:$none:grep -F -c $none"; do
+  IFS=: read -r name words anchor <<<"$spec"
+  o=$(ours "search/$name"); a=$(ms grep -F -c "${anchor##* }" "$txt")
+  mode=$([ "$name" = or ] && echo " (Or)" || true)
+  row "search '$words'$mode" "$o" "$anchor" "$a" "$(ratio "$o" "$a")" "<=10"
+done
+cols=(manufacturer part package board converter adapter level type)
+keys=("1.1,1.18" "1.20,1.37" "1.39,1.52" "1.54,1.69" "1.71,1.95" "1.97,1.106" "1.108,1.110" "1.108,1.110")
+for c in 0 1 2 3 4 5 6 7; do
+  o=$(ours "sort/$c"); a=$(ms sort -t $'\001' -k "${keys[$c]}" -o /dev/null "$txt")
+  row "sort ${cols[$c]}" "$o" "LC_ALL=C sort -k${keys[$c]} export" "$a" "$(ratio "$o" "$a")" "<=300"
+done
+o=$(ours "export/iterations:3"); a=$(ms cp "$txt" "$data/copy.txt")
+row "export all rows" "$o" "cp of the export" "$a" "$(ratio "$o" "$a")" "<=1000"
+for t in 1 2 3; do
+  n=(x adapter board package)
+  row "BuildCandidates (${n[$t]} box)" "$(ours "candidates/$t")" "" "" "" "<=20"
+done
+o=$(ms "$build/chipbin" list "$cat" --status --search "$part1"); a=$(ms grep -c "$part1" "$txt")
+row "process: chipbin list --status" "$o" "grep -c $part1 export" "$a" "$(ratio "$o" "$a")" "<=anchor"
+echo "ratio = anchor / ours (above 1: ours is faster). Level and type have no field of their own in the export; their anchors sort the level field."

@@ -1,0 +1,262 @@
+#include "browser/DeviceRows.h"
+
+#include "browser/NameSearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace chip {
+
+const std::array<std::string_view, ColumnCount> ColumnCaptions = {
+    "Manufacturer", "Part Number", "Package", "DB/SB", "Converter", "Adapter", "Level", "Type"};
+
+namespace {
+std::string LevelText(const DeviceRecord& d) {
+    return std::to_string(int(d.Level()) + 1);
+}
+
+// The Type text for sorting: a type index beyond the table sorts as an empty text.
+std::string_view TypeTextOrEmpty(const Catalogue& cat, uint16_t index) {
+    return index < cat.TypeTable.size() ? cat.Type(index).Name() : std::string_view();
+}
+} // namespace
+
+DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
+    DeviceRow row;
+    const DeviceRecord d = cat.Device(ref.Device);
+    row.Device = ref.Device;
+    row.Text[ColManufacturer] = cat.Manufacturer(ref.Mfr).Name();
+    row.Text[ColPartNumber] = d.PartNumber();
+    row.Text[ColPackage] = cat.PackageNames(ref.Device);
+    row.Text[ColBoard] = cat.BoardName(d.AdapterId(), d.BoardId());
+    row.Text[ColConverter] = cat.ConverterNames(ref.Device);
+    row.Text[ColAdapter] = cat.AdapterName(d.AdapterId());
+    row.Text[ColLevel] = LevelText(d);
+    try {
+        row.Text[ColType] = cat.TypeName(d.TypeIndex());
+    } catch (const ListIndexError& e) {
+        row.Error = e.what();
+    }
+    return row;
+}
+
+std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column) {
+    const DeviceRecord d = cat.Device(ref.Device);
+    switch (column) {
+    case ColManufacturer:
+        return std::string(cat.Manufacturer(ref.Mfr).Name());
+    case ColPartNumber:
+        return std::string(d.PartNumber());
+    case ColPackage:
+        return cat.PackageNames(ref.Device);
+    case ColBoard:
+        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
+    case ColConverter:
+        return cat.ConverterNames(ref.Device);
+    case ColAdapter:
+        return std::string(cat.AdapterName(d.AdapterId()));
+    case ColLevel:
+        return LevelText(d);
+    case ColType:
+        return std::string(cat.TypeName(d.TypeIndex()));
+    default:
+        return {};
+    }
+}
+
+int OrdinalCompare(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int diff = int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]));
+        if (diff != 0) return diff;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b) {
+    const int column = sort.SortColumn;
+    const int dir = column >= 0 && column < ColumnCount ? sort.SortDirection[size_t(column)] : 1;
+    int r;
+    if (column == ColLevel) {
+        r = int(cat.Device(a.Device).Level()) - int(cat.Device(b.Device).Level());
+    } else if (column == ColType) {
+        r = OrdinalCompare(TypeTextOrEmpty(cat, cat.Device(a.Device).TypeIndex()),
+                           TypeTextOrEmpty(cat, cat.Device(b.Device).TypeIndex()));
+    } else {
+        r = OrdinalCompare(CellText(cat, a, column), CellText(cat, b, column));
+    }
+    return r * dir;
+}
+
+// --- sorting with keys prepared once per sort ------------------------------------------------------------
+
+namespace {
+
+// A row's sort key: two big-endian 8-byte words of its text (or a rank in Key1 for columns whose texts are
+// few), so that most comparisons are two integer comparisons; the whole texts decide only past 16 bytes.
+struct SortKey {
+    uint64_t Key1;
+    uint64_t Key2;
+    uint32_t Index; // position in the rows before the sort
+};
+
+// Bytes from..from+7 as a big-endian number: comparing these compares those bytes ordinally (texts hold no
+// NUL, so a shorter text's zero padding sorts it first).
+uint64_t Word8(std::string_view s, size_t from) {
+    uint64_t k = 0;
+    for (size_t i = from; i < from + 8; ++i)
+        k = k << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return k;
+}
+
+// Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
+template <class Id>
+std::unordered_map<Id, uint64_t> RankTexts(const std::unordered_map<Id, std::string>& texts) {
+    std::vector<std::pair<std::string_view, Id>> order;
+    order.reserve(texts.size());
+    for (const auto& [id, text] : texts)
+        order.emplace_back(text, id);
+    std::sort(order.begin(), order.end(),
+              [](const auto& x, const auto& y) { return OrdinalCompare(x.first, y.first) < 0; });
+    std::unordered_map<Id, uint64_t> rank;
+    uint64_t r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && order[i].first != order[i - 1].first) ++r;
+        rank[order[i].second] = r;
+    }
+    return rank;
+}
+
+// Keys for a column whose text depends only on a small id of the row: the text is built once per id.
+template <class IdOf, class TextOf>
+void RankedKeys(const DeviceRefList& rows, std::vector<SortKey>& keys, IdOf idOf, TextOf textOf) {
+    std::unordered_map<uint32_t, std::string> texts;
+    for (const DeviceRef& r : rows) {
+        const uint32_t id = idOf(r);
+        if (texts.find(id) == texts.end()) texts.emplace(id, textOf(r));
+    }
+    const auto rank = RankTexts(texts);
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i].Key1 = rank.at(idOf(rows[i]));
+}
+
+} // namespace
+
+void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction) {
+    if (rows.empty() || column < 0 || column >= ColumnCount) return;
+    std::vector<SortKey> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i] = {0, 0, uint32_t(i)};
+    auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
+
+    // Columns with many distinct texts keep every row's text for the comparisons past 16 bytes.
+    std::vector<std::string_view> texts;
+    std::string arena;
+    std::vector<uint32_t> arenaStart;
+    switch (column) {
+    case ColManufacturer: {
+        std::unordered_map<uint32_t, std::string> names;
+        for (const DeviceRef& r : rows)
+            if (names.find(r.Mfr) == names.end()) names.emplace(r.Mfr, cat.Manufacturer(r.Mfr).Name());
+        const auto rank = RankTexts(names);
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i].Key1 = rank.at(rows[i].Mfr);
+        break;
+    }
+    case ColPartNumber:
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = dev(rows[i]).PartNumber();
+        break;
+    case ColPackage:
+    case ColConverter:
+        arenaStart.resize(rows.size() + 1);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            arenaStart[i] = uint32_t(arena.size());
+            cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
+        }
+        arenaStart[rows.size()] = uint32_t(arena.size());
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
+        break;
+    case ColBoard:
+        RankedKeys(
+            rows, keys,
+            [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()) << 8 | dev(r).BoardId(); },
+            [&](const DeviceRef& r) {
+                return std::string(cat.BoardName(dev(r).AdapterId(), dev(r).BoardId()));
+            });
+        break;
+    case ColAdapter:
+        RankedKeys(
+            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()); },
+            [&](const DeviceRef& r) { return std::string(cat.AdapterName(dev(r).AdapterId())); });
+        break;
+    case ColLevel:
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i].Key1 = dev(rows[i]).Level();
+        break;
+    case ColType:
+        RankedKeys(
+            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).TypeIndex()); },
+            [&](const DeviceRef& r) { return std::string(TypeTextOrEmpty(cat, dev(r).TypeIndex())); });
+        break;
+    }
+    const bool byText = !texts.empty();
+    if (byText) {
+        for (SortKey& k : keys) {
+            k.Key1 = Word8(texts[k.Index], 0);
+            k.Key2 = Word8(texts[k.Index], 8);
+        }
+    }
+
+    auto less = [&](const SortKey& x, const SortKey& y) {
+        if (x.Key1 != y.Key1) return x.Key1 < y.Key1;
+        if (x.Key2 != y.Key2) return x.Key2 < y.Key2;
+        if (!byText) return false;
+        const std::string_view a = texts[x.Index], b = texts[y.Index];
+        return a.size() > 16 && b.size() > 16 ? OrdinalCompare(a.substr(16), b.substr(16)) < 0
+                                              : a.size() < b.size();
+    };
+    if (direction >= 0)
+        std::sort(keys.begin(), keys.end(), less);
+    else
+        std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) { return less(y, x); });
+
+    DeviceRefList sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& k : keys)
+        sorted.push_back(rows[k.Index]);
+    rows.swap(sorted);
+}
+
+ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefList& FoundList, int column,
+                              bool adapterBoxOnAll, bool dbBoxOnAll) {
+    ColumnClickResult result;
+    if (column < 0 || column >= ColumnCount) return result;
+    sort.SortColumn = column;
+    // Adapter and DB/SB sort only while their box shows every device (all others would tie anyway).
+    if ((column == ColAdapter && !adapterBoxOnAll) || (column == ColBoard && !dbBoxOnAll)) return result;
+    int& direction = sort.SortDirection[size_t(column)];
+    SortRows(cat, FoundList, column, direction);
+    result.Sorted = true;
+    result.Glyph = direction < 0 ? 1 : 2;
+    direction = -direction;
+    return result;
+}
+
+long FindManufacturerRow(const Catalogue& cat, const DeviceRefList& rows, std::string_view name) {
+    RecordRef lastMiss = 0;
+    bool missed = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (missed && rows[i].Mfr == lastMiss) continue;
+        if (cat.Manufacturer(rows[i].Mfr).Name().substr(0, KeyLength) == name) return long(i);
+        lastMiss = rows[i].Mfr;
+        missed = true;
+    }
+    return -1;
+}
+
+} // namespace chip

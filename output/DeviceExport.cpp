@@ -1,0 +1,28 @@
+#include "output/DeviceExport.h"
+
+#include "output/ExportText.h"
+#include "platform/MessageBox.h"
+#include "platform/SaveDialog.h"
+
+#include <QFile>
+
+bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row) {
+    platform::SaveDialogOptions options;
+    options.Title = QStringLiteral("Save Device List as...");
+    options.DefaultSuffix = QStringLiteral("txt");
+    options.InitialName = QStringLiteral("List");
+    options.NameFilters = {QStringLiteral("Text File (*.txt)"), QStringLiteral("*.* (*)")};
+    options.OverwritePrompt = true;
+    options.FolderMustExist = true;
+    const std::optional<QString> path = platform::RunSaveDialog(options, parent);
+    if (!path) return false;
+
+    const chip::WriteResult result =
+        chip::WriteExportFile(QFile::encodeName(*path).toStdString(), rowCount, row);
+    if (!result.Ok) {
+        platform::MessageDlg(
+            QStringLiteral("The device list was not saved.\n%1").arg(QString::fromLocal8Bit(result.Error)),
+            platform::MsgType::Error, platform::Buttons::Ok, parent);
+    }
+    return result.Ok;
+}

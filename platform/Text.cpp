@@ -1,0 +1,16 @@
+#include "platform/Text.h"
+
+#include "catalogue/Win1252.h"
+
+namespace platform {
+
+QString FromWin1252(std::string_view bytes) {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    // Every code point of the code page lies in the basic plane: one UTF-16 unit per byte.
+    for (char c : bytes)
+        *out++ = QChar(static_cast<char16_t>(chip::Win1252ToUnicode(static_cast<unsigned char>(c))));
+    return text;
+}
+
+} // namespace platform

@@ -1,0 +1,132 @@
+// The command line: exit codes, messages and the list through the same core as the program.
+#include "catalogue/ChipWriter.h"
+#include "output/ExportText.h"
+#include "support/RunCommand.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using chip::ChipWriter;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+namespace {
+
+class Chipbin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ChipWriter w;
+        w.Version("DEMO 1.0").Type("EPROM").Type("Flash").Adapter(1, "ADP1").Adapter(2, "ADP2");
+        w.Board(1, 3, "SB-3").Package(1, "DIP8").Package(2, "PLCC,32").Converter(4, "CNV \"4\"");
+        w.Mfr("Atmel").Device(
+            {.Part = "AT28C256", .AdapterId = 1, .BoardId = 3, .Packages = {1}, .Level = 2});
+        w.Device({.Part = "AT29C010", .AdapterId = 2, .Packages = {2, 1}, .Converters = {4}, .TypeIndex = 1});
+        w.Mfr("\xc9lan Semi").Device({.Part = "EL1", .AdapterId = 2, .TypeIndex = 7, .Level = 9});
+        path = dir.File("CHIP.BIN");
+        w.WriteFile(path);
+    }
+    testsupport::CommandResult Run(const std::string& args) {
+        return RunCommand(std::string(CHIPBIN_EXE) + " " + args);
+    }
+    testsupport::TempDir dir;
+    std::string path;
+};
+
+TEST_F(Chipbin, InfoReportsCountsAndCheck) {
+    auto r = Run("info " + ShellQuote(path));
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("Version: DEMO 1.0"), std::string::npos);
+    EXPECT_NE(r.Out.find("ChipSequence 5"), std::string::npos) << r.Out;
+
+    ChipWriter().MfrCount(3).TypeCount(1).Mfr("M").Device({.Part = "D"}).WriteFile(path);
+    r = Run("info " + ShellQuote(path));
+    EXPECT_EQ(r.ExitCode, 1);
+    const auto m = r.Out.find("Manufacture record count error\n"),
+               d = r.Out.find("Device record count error\n"), t = r.Out.find("Type record count error\n");
+    EXPECT_TRUE(m != std::string::npos && d != std::string::npos && t != std::string::npos && m < d && d < t)
+        << r.Out;
+}
+
+TEST_F(Chipbin, UnusableInputsExitTwo) {
+    const std::string cases[] = {"info " + ShellQuote(dir.File("missing.bin")),
+                                 "dump " + ShellQuote(dir.Folder()),
+                                 "list " + ShellQuote(path) + " --adapter 3",
+                                 "list " + ShellQuote(path) + " --board x",
+                                 "list " + ShellQuote(path) + " --sort nothing",
+                                 "list",
+                                 "frobnicate"};
+    for (const std::string& args : cases) {
+        const auto r = Run(args);
+        EXPECT_EQ(r.ExitCode, 2) << args;
+        EXPECT_FALSE(r.Err.empty()) << args;
+    }
+}
+
+TEST_F(Chipbin, DumpShowsRecordsAndWhatWasNotRead) {
+    ChipWriter().Mfr("M").Device({.Part = "D", .AltKind = true}).End().Raw("xyz").WriteFile(path);
+    const auto r = Run("dump " + ShellQuote(path));
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Out.find("manufacturer  len=3 name=\"M\""), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("stored=0xF1"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("after end record: 3 bytes not read"), std::string::npos) << r.Out;
+}
+
+TEST_F(Chipbin, ListTextIsTheExportFile) {
+    const auto r = Run("list " + ShellQuote(path));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, chip::ExportHeaderLine().size() + 2), chip::ExportHeaderLine() + "\r\n");
+    EXPECT_NE(r.Err.find("List index out of bounds (7)"), std::string::npos)
+        << "one warning for the bad type";
+
+    const std::string out = dir.File("list.txt");
+    ASSERT_EQ(Run("list " + ShellQuote(path) + " --output " + ShellQuote(out)).ExitCode, 0);
+    std::ifstream f(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), r.Out);
+}
+
+TEST_F(Chipbin, ListOptions) {
+    struct Case {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"--status", "2 Mfr., 3 Parts Found.\n"},
+        {"--status --search at", "1 Mfr., 2 Parts Found.\n"},
+        {"--status --search '28 10'", "0 Mfr., 0 Parts Found.\n"},
+        {"--status --search '28 10' --or", "1 Mfr., 2 Parts Found.\n"},
+        {"--status --adapter 1", "2 Mfr., 2 Parts Found.\n"},
+        {"--status --package 0", "1 Mfr., 2 Parts Found.\n"},
+        {"--status --board 0", "1 Mfr., 1 Parts Found.\n"},
+        {"--mfr-list", "Atmel\n\xc9lan Semi\n"},
+        {"--mfr-list --search '\xc3\xa9lan'", ""},
+        {"--mfr-list --search '\xc3\x89lan'", "\xc9lan Semi\n"},
+        {"--mfr-list --sort part --desc", "Atmel\n\xc9lan Semi\n"},
+        {"--format csv --search AT29",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n"},
+        {"--format json --search EL1",
+         "[\n{\"Manufacturer\":\"\xc3\x89lan Semi\",\"Part "
+         "Number\":\"EL1\",\"Package\":\"\",\"DB/SB\":\"none\","
+         "\"Converter\":\"\",\"Adapter\":\"ADP2\",\"Level\":10,\"Type\":\"\"}\n]\n"},
+        {"--format csv --sort level --desc --search AT",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT28C256,DIP8,SB-3,,ADP1,3,EPROM\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Run("list " + ShellQuote(path) + " " + c.args);
+        EXPECT_EQ(r.ExitCode, 0) << c.args << ": " << r.Err;
+        EXPECT_EQ(r.Out, c.out) << c.args;
+    }
+}
+
+TEST_F(Chipbin, ListSortSkippedForAFilteredAdapter) {
+    const auto sorted = Run("list " + ShellQuote(path) + " --format csv --sort adapter --desc");
+    const auto filtered = Run("list " + ShellQuote(path) + " --format csv --sort adapter --desc --adapter 1");
+    EXPECT_NE(sorted.Out.find("EL1"), std::string::npos);
+    EXPECT_LT(sorted.Out.find("AT29C010"), sorted.Out.find("AT28C256")) << "ADP2 before ADP1 descending";
+    EXPECT_LT(filtered.Out.find("AT29C010"), filtered.Out.find("EL1")) << "catalogue order kept";
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The export command through its dialog hooks: the file's bytes, replacing, cancelling and failures.
+#include "output/DeviceExport.h"
+#include "platform/MessageBox.h"
+#include "platform/SaveDialog.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+chip::DeviceRow Row(std::array<std::string, chip::ColumnCount> texts) {
+    chip::DeviceRow row;
+    row.Text = std::move(texts);
+    return row;
+}
+
+// A manufacturer of exactly 18 characters, one of 19, a converter longer than its field, empty texts.
+const std::vector<chip::DeviceRow> Fixture = {
+    Row({"ABCDEFGHIJKLMNOPQR", "P1", "DIP8", "", "", "A1", "1", "EPROM"}),
+    Row({"ABCDEFGHIJKLMNOPQRS", "", "", "DB-1", "CONVERTER-LONGER-THAN-25-CHARS", "", "256", "X"}),
+    Row({"", "", "", "", "", "", "", ""}),
+};
+const QByteArray Header =
+    "Manufacturer       Part Number        Package        Socket/Daughter  Converter       "
+    "          Adapter    Level\r\n";
+const QByteArray FixtureBytes = Header + "ABCDEFGHIJKLMNOPQR P1                 DIP8                         "
+                                         "                             A1         1\r\n"
+                                         "ABCDEFGHIJKLMNOPQRS                                   DB-1         "
+                                         "    CONVERTER-LONGER-THAN-25-CHARS    "
+                                         "        256\r\n"
+                                         "                                                                   "
+                                         "                                        \r\n";
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class DeviceExportTest : public QObject {
+    Q_OBJECT
+
+    std::optional<platform::SaveDialogOptions> asked_;
+    std::optional<QString> answer_;
+    QStringList errors_;
+
+    bool Export(const std::vector<chip::DeviceRow>& rows) {
+        return ExportDeviceList(nullptr, rows.size(), [&](size_t i) { return rows.at(i); });
+    }
+
+private slots:
+    void init() {
+        asked_.reset();
+        errors_.clear();
+        platform::SetSaveDialogHook([this](const platform::SaveDialogOptions& options) {
+            asked_ = options;
+            return answer_;
+        });
+        platform::SetMessageBoxHook([this](const QString& text, platform::MsgType type, platform::Buttons) {
+            errors_ << (type == platform::MsgType::Error ? text
+                                                         : QStringLiteral("<not an error box> ") + text);
+            return platform::mrOk;
+        });
+    }
+    void cleanup() {
+        platform::SetSaveDialogHook({});
+        platform::SetMessageBoxHook({});
+    }
+
+    void WritesTheListThroughTheDialog() {
+        QTemporaryDir dir;
+        answer_ = dir.filePath("List.txt");
+        QVERIFY(Export(Fixture));
+        QVERIFY(asked_);
+        QCOMPARE(asked_->Title, QStringLiteral("Save Device List as..."));
+        QCOMPARE(asked_->DefaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(asked_->InitialName, QStringLiteral("List"));
+        QCOMPARE(asked_->NameFilters, QStringList({"Text File (*.txt)", "*.* (*)"}));
+        QVERIFY(asked_->OverwritePrompt && asked_->FolderMustExist);
+        QCOMPARE(Read(*answer_), FixtureBytes);
+        QVERIFY(errors_.isEmpty());
+        // The same list again gives the same file; no list at all gives the header alone.
+        QVERIFY(Export(Fixture));
+        QCOMPARE(Read(*answer_), FixtureBytes);
+        QVERIFY(Export({}));
+        QCOMPARE(Read(*answer_), Header);
+    }
+
+    void OverwriteReplacesTheWholeFile() {
+        QTemporaryDir dir;
+        answer_ = dir.filePath("List.txt");
+        Write(*answer_, QByteArray(10000, 'x'));
+        QVERIFY(Export({Fixture[0]}));
+        QCOMPARE(Read(*answer_),
+                 Header + "ABCDEFGHIJKLMNOPQR P1                 DIP8                                    "
+                          "                  A1         1\r\n");
+    }
+
+    void CancelTouchesNothing() {
+        QTemporaryDir dir;
+        Write(dir.filePath("List.txt"), "old\r\n");
+        answer_.reset();
+        QVERIFY(!Export(Fixture));
+        QVERIFY(asked_);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"List.txt"});
+        QCOMPARE(Read(dir.filePath("List.txt")), QByteArray("old\r\n"));
+        QVERIFY(errors_.isEmpty());
+    }
+
+    // Cases that fail for any user, root included.
+    void FailureIsShownAndCreatesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << "missing/List.txt";
+        QTest::newRow("folder is a file") << "file/List.txt";
+        QTest::newRow("name of a folder") << "folder";
+    }
+    void FailureIsShownAndCreatesNothing() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        Write(dir.filePath("file"), "kept");
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        answer_ = dir.filePath(name);
+        QVERIFY(!Export(Fixture));
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(*answer_) && errors_[0].contains(": "), qPrintable(errors_[0]));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"file", "folder"}));
+        QCOMPARE(Read(dir.filePath("file")), QByteArray("kept"));
+    }
+
+    // A write that fails half way (here: the file size limit, as a full disk would) leaves the old file.
+    void FailedWriteKeepsTheOldFile() {
+        QTemporaryDir dir;
+        answer_ = dir.filePath("List.txt");
+        Write(*answer_, "old\r\n");
+        std::vector<chip::DeviceRow> many(2000, Fixture[0]);
+
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 8192;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = Export(many);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!written);
+        QCOMPARE(Read(*answer_), QByteArray("old\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"List.txt"});
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(*answer_) && errors_[0].contains("large"), qPrintable(errors_[0]));
+    }
+};
+
+QTEST_MAIN(DeviceExportTest)
+#include "DeviceExportTest.moc"

@@ -1,0 +1,206 @@
+// chipbin list: the device list as the program shows it, through the same filter, search, row and sort
+// rules, as the export text, CSV or JSON; or its manufacturer list or status text.
+#include "Commands.h"
+#include "Common.h"
+
+#include "browser/DeviceBrowser.h"
+#include "catalogue/Win1252.h"
+#include "output/ExportText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <map>
+
+namespace chipbin {
+
+namespace {
+
+struct ListOptions {
+    std::string Path;
+    std::optional<int> Adapter, Board, Package;
+    std::string Search;
+    bool OrMode = false;
+    std::optional<int> SortColumn;
+    bool Descending = false;
+    std::string Format = "text";
+    bool MfrList = false;
+    bool Status = false;
+    std::string Output;
+};
+
+// A filter box position: "All" (the table's count) unless given; beyond "All" is an error.
+int BoxPosition(const std::optional<int>& given, size_t count, const char* option) {
+    if (!given) return int(count);
+    if (*given < 0 || size_t(*given) > count)
+        throw UsageError{std::string("--") + option + " " + std::to_string(*given) +
+                         ": the box holds positions 0 to " + std::to_string(count) + " (" +
+                         std::to_string(count) + " is All)"};
+    return *given;
+}
+
+std::string CsvField(std::string_view bytes) {
+    std::string text = chip::Win1252ToUtf8(bytes);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// Writes the chosen form of the list to f; false when a write fails.
+bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b) {
+    std::string out;
+    auto flush = [&](bool force) {
+        if (!force && out.size() < (1u << 16)) return true;
+        const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        out.clear();
+        return ok;
+    };
+    bool typeWarned = false;
+    auto row = [&](size_t i) {
+        chip::DeviceRow r = b.Row(i);
+        if (r.Error && !typeWarned) {
+            std::cerr << "chipbin: warning: " << *r.Error
+                      << " (a type index beyond the type table; the Type text is "
+                      << "left empty)\n";
+            typeWarned = true;
+        }
+        return r;
+    };
+
+    if (o.Status) {
+        out = b.Status() + "\n";
+    } else if (o.MfrList) {
+        for (std::string_view m : b.Found.MfrList) {
+            out += m;
+            out += '\n';
+        }
+    } else if (o.Format == "text") {
+        out = chip::ExportHeaderLine() + "\r\n";
+        for (size_t i = 0; i < b.RowCount(); ++i) {
+            out += chip::ExportRowLine(row(i));
+            out += "\r\n";
+            if (!flush(false)) return false;
+        }
+    } else if (o.Format == "csv") {
+        for (int c = 0; c < chip::ColumnCount; ++c)
+            out += std::string(c ? "," : "") += chip::ColumnCaptions[size_t(c)];
+        out += "\r\n";
+        for (size_t i = 0; i < b.RowCount(); ++i) {
+            const chip::DeviceRow r = row(i);
+            for (int c = 0; c < chip::ColumnCount; ++c) {
+                if (c) out += ',';
+                out += CsvField(r.Text[size_t(c)]);
+            }
+            out += "\r\n";
+            if (!flush(false)) return false;
+        }
+    } else { // json
+        out = "[";
+        for (size_t i = 0; i < b.RowCount(); ++i) {
+            const chip::DeviceRow r = row(i);
+            nlohmann::ordered_json obj;
+            for (int c = 0; c < chip::ColumnCount; ++c) {
+                const std::string key(chip::ColumnCaptions[size_t(c)]);
+                if (c == chip::ColLevel)
+                    obj[key] = std::stoi(r.Text[size_t(c)]);
+                else
+                    obj[key] = chip::Win1252ToUtf8(r.Text[size_t(c)]);
+            }
+            out += i ? ",\n" : "\n";
+            out += obj.dump();
+            if (!flush(false)) return false;
+        }
+        out += "\n]\n";
+    }
+    return flush(true);
+}
+
+int RunList(const ListOptions& o) {
+    chip::Catalogue cat;
+    chip::LoadChipBin loader(cat, "", nullptr);
+    LoadCatalogue(cat, loader, o.Path);
+    // As the program goes on after the load check, the list still comes out.
+    for (std::string_view message : chip::LoadCheckFailures(cat))
+        std::cerr << "chipbin: warning: " << message << '\n';
+
+    const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
+                                    BoxPosition(o.Board, cat.BoardTable.size(), "board"),
+                                    BoxPosition(o.Package, cat.PackageTable.size(), "package")};
+    chip::DeviceBrowser b(cat);
+    b.BuildCandidates(pos);
+    b.RunNameSearch(chip::Utf8ToWin1252(o.Search), o.OrMode);
+    if (o.SortColumn) {
+        const int column = *o.SortColumn;
+        const bool skipped = (column == chip::ColAdapter && pos.Adapter != int(cat.AdapterTable.size())) ||
+                             (column == chip::ColBoard && pos.DB != int(cat.BoardTable.size()));
+        if (!skipped) chip::SortRows(cat, b.Found.FoundList, column, o.Descending ? -1 : 1);
+    }
+
+    if (o.Output.empty()) {
+        if (!WriteList(stdout, o, b) || std::fflush(stdout) != 0) throw UsageError{"cannot write the list"};
+        return ExitOk;
+    }
+    const chip::WriteResult result =
+        chip::WriteFileAtomically(o.Output, [&](std::FILE* f) { return WriteList(f, o, b); });
+    if (!result.Ok) throw UsageError{result.Error};
+    return ExitOk;
+}
+
+} // namespace
+
+void RegisterList(CLI::App& app, Action& action) {
+    auto* cmd = app.add_subcommand(
+        "list",
+        "The device list as the program shows it: hardware filters, name search, sort; as the export text "
+        "(default), CSV or JSON, or only its manufacturer list or status text.");
+    auto o = std::make_shared<ListOptions>();
+    cmd->add_option("CATALOGUE", o->Path, "the catalogue file (CHIP.BIN)")->required();
+    cmd->add_option("--adapter", o->Adapter,
+                    "adapter box position, from 0 in table order; the adapter count is All "
+                    "(default)");
+    cmd->add_option("--board", o->Board,
+                    "daughter/socket board box position; the board count is All (default)");
+    cmd->add_option("--package", o->Package, "package box position; the package count is All (default)");
+    cmd->add_option("--search", o->Search,
+                    "the search text: words matching manufacturer names at word starts, "
+                    "other words anywhere in part numbers");
+    cmd->add_flag("--or", o->OrMode, "Or mode: a device needs one of the part words (And mode needs all)");
+    static const std::map<std::string, int> columns = {{"manufacturer", 0},
+                                                       {"part", 1},
+                                                       {"package", 2},
+                                                       {"board", 3},
+                                                       {"converter", 4},
+                                                       {"adapter", 5},
+                                                       {"level", 6},
+                                                       {"type", 7},
+                                                       {"0", 0},
+                                                       {"1", 1},
+                                                       {"2", 2},
+                                                       {"3", 3},
+                                                       {"4", 4},
+                                                       {"5", 5},
+                                                       {"6", 6},
+                                                       {"7", 7}};
+    cmd->add_option(
+           "--sort", o->SortColumn,
+           "sort ascending by manufacturer, part, package, board, converter, adapter, level or type (or 0 "
+           "to 7); adapter and board sort only while their box is on All")
+        ->transform(CLI::CheckedTransformer(columns, CLI::ignore_case));
+    cmd->add_flag("--desc", o->Descending, "sort descending");
+    cmd->add_option("--format", o->Format, "text (the export file, byte for byte), csv or json (UTF-8)")
+        ->check(CLI::IsMember({"text", "csv", "json"}));
+    auto* mfr =
+        cmd->add_flag("--mfr-list", o->MfrList, "print the manufacturer list instead, one entry per line");
+    cmd->add_flag("--status", o->Status, "print only the status text, e.g. \"12 Mfr., 340 Parts Found.\"")
+        ->excludes(mfr);
+    cmd->add_option("--output", o->Output,
+                    "write to this file (replaced only when complete) instead of standard "
+                    "output");
+    cmd->callback([&action, o] { action = [o] { return RunList(*o); }; });
+}
+
+} // namespace chipbin
