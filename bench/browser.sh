@@ -22,10 +22,11 @@ part1=$(sed -n '500000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c3-5)
 part2=$(sed -n '700000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c1-2)
 none=QQZZQ
 
-ms() { # median wall time in ms of a command run 5 times
+ms() { # median wall time in ms of a command run 5 times. Output goes to a file: GNU grep stops at the
+  # first match when it writes to /dev/null.
   local t=()
   for _ in 1 2 3 4 5; do
-    local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N)
+    local s e; s=$(date +%s%N); "$@" >"$data/out.tmp" 2>&1 || true; e=$(date +%s%N)
     t+=($(( (e - s) / 1000 )))
   done
   printf '%s\n' "${t[@]}" | sort -n | sed -n 3p | awk '{printf "%.1f", $1/1000}'

@@ -32,5 +32,5 @@ for target in "${targets[@]}"; do
   fi
 done
 [ ${#failed[@]} -eq 0 ] || echo "fuzzing found a fault in: ${failed[*]} (inputs in build-fuzz/, logs in build-fuzz/*.log)"
-echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "fuzz targets without a fault: $((${#targets[@]} - ${#failed[@]})) of ${#targets[@]}"
 [ ${#failed[@]} -eq 0 ]

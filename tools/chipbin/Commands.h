@@ -11,5 +11,6 @@ using Action = std::function<int()>;
 void RegisterInfo(CLI::App& app, Action& action);
 void RegisterDump(CLI::App& app, Action& action);
 void RegisterList(CLI::App& app, Action& action);
+void RegisterHelp(CLI::App& app, Action& action);
 
 } // namespace chipbin

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     chipbin::RegisterInfo(app, action);
     chipbin::RegisterDump(app, action);
     chipbin::RegisterList(app, action);
+    chipbin::RegisterHelp(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

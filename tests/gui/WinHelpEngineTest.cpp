@@ -1,0 +1,218 @@
+// The WinHelp engine and its viewer window: context requests, window reuse, jumps and Back, the
+// keyword index with its chooser, and the message boxes for files and numbers it cannot show.
+#include "platform/WinHelpEngine.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/winhelp/WinHelpWriter.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+using namespace chip::winhelp;
+using platform::Buttons;
+using platform::MsgType;
+
+namespace {
+struct Shown {
+    QString Text;
+    MsgType Type;
+    Buttons ButtonSet;
+};
+} // namespace
+
+class WinHelpEngineTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString help_;
+    std::vector<Shown> boxes_;
+
+    QString File(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        help_ = File(QStringLiteral("Device.hlp"));
+        WinHelpWriter()
+            .Title("Device Help")
+            .Topic({"ACME X24C01",
+                    {{{{"Package:\tDIP8"}, {"\nsee "}, {"the other one", false, false, "OTHER"}}}},
+                    {},
+                    {300},
+                    {"X24C01", "ACME"}})
+            .Topic({"BETA B1", {{{{"Made by "}, {"Beta", true}}}}, {"OTHER"}, {12}, {"B1", "ACME"}})
+            .RawNumber(77, NoTopic)
+            .Save(help_.toStdString());
+        platform::SetMessageBoxHook([this](const QString& text, MsgType type, Buttons buttons) {
+            boxes_.push_back({text, type, buttons});
+            return platform::mrOk;
+        });
+    }
+
+    void cleanupTestCase() { platform::SetMessageBoxHook({}); }
+    void init() { boxes_.clear(); }
+
+    void defaultEngineIsTheWinHelpViewer() {
+        QVERIFY(dynamic_cast<platform::WinHelpEngine*>(&platform::CurrentHelpEngine()));
+        struct Recorder : platform::HelpEngine {
+            void ShowContext(const QString&, uint32_t, QWidget*) override {}
+            void ShowKeywordSearch(const QString&, QWidget*) override {}
+        } recorder;
+        platform::SetHelpEngine(&recorder);
+        QCOMPARE(&platform::CurrentHelpEngine(), static_cast<platform::HelpEngine*>(&recorder));
+        platform::SetHelpEngine(nullptr);
+        QVERIFY(dynamic_cast<platform::WinHelpEngine*>(&platform::CurrentHelpEngine()));
+    }
+
+    void contextOpensOneWindowThatLaterRequestsReuse() {
+        platform::WinHelpEngine engine;
+        QVERIFY(!engine.Viewer());
+        engine.ShowContext(help_, 300, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Device Help"));
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        const QString text = viewer->TopicView()->toPlainText();
+        QVERIFY2(text.startsWith(QStringLiteral("ACME X24C01\nPackage:\tDIP8\nsee the other one")),
+                 qPrintable(text));
+
+        engine.ShowContext(help_, 12, nullptr);
+        QCOMPARE(engine.Viewer(), viewer);
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        QVERIFY(viewer->TopicView()->toHtml().contains(QStringLiteral("font-weight:700")));
+        QVERIFY(viewer->CanGoBack());
+        viewer->Back();
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        QVERIFY(!viewer->CanGoBack());
+        QVERIFY(boxes_.empty());
+        delete viewer;
+    }
+
+    void aNameDifferingInCaseFindsTheFile() {
+        QVERIFY(QFile::copy(help_, File(QStringLiteral("Other.HLP"))));
+        platform::WinHelpEngine engine;
+        engine.ShowContext(File(QStringLiteral("OTHER.hlp")), 12, nullptr);
+        QVERIFY(boxes_.empty());
+        QVERIFY(engine.Viewer());
+        QCOMPARE(engine.Viewer()->CurrentTopic(), 1);
+        delete engine.Viewer();
+    }
+
+    void jumpsFollowLinksWithinTheFile() {
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 300, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        const QRegularExpressionMatch link =
+            QRegularExpression(QStringLiteral("href=\"(topic:\\d+)\"")).match(viewer->TopicView()->toHtml());
+        QVERIFY(link.hasMatch());
+        emit viewer->TopicView()->anchorClicked(QUrl(link.captured(1)));
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        viewer->Back();
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        delete viewer;
+    }
+
+    void keywordSearchShowsTopicOrChooser() {
+        platform::WinHelpEngine engine;
+        engine.ShowKeywordSearch(help_, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && viewer->isVisible());
+        QVERIFY(viewer->KeywordsShown());
+        QCOMPARE(viewer->KeywordList()->count(), 3); // ACME, B1, X24C01
+
+        // One topic: typing selects the keyword, Enter shows its topic.
+        QTest::keyClicks(viewer->KeywordEdit(), QStringLiteral("x24"));
+        QCOMPARE(viewer->KeywordList()->currentItem()->text(), QStringLiteral("X24C01"));
+        QTest::keyClick(viewer->KeywordEdit(), Qt::Key_Return);
+        QVERIFY(!viewer->KeywordsShown());
+        QCOMPARE(viewer->CurrentTopic(), 0);
+
+        // Two topics share "ACME": the chooser lists both, and choosing one shows it.
+        viewer->ShowKeywords(QStringLiteral("ac"));
+        QCOMPARE(viewer->KeywordList()->currentItem()->text(), QStringLiteral("ACME"));
+        QTest::keyClick(viewer->KeywordEdit(), Qt::Key_Return);
+        QVERIFY(viewer->ChooserShown());
+        QCOMPARE(viewer->ChooserList()->count(), 2);
+        QCOMPARE(viewer->ChooserList()->item(1)->text(), QStringLiteral("BETA B1"));
+        viewer->ChooseTopic(1);
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        QVERIFY(boxes_.empty());
+        delete viewer;
+    }
+
+    void problemsAreReportedNamingTheFileOrNumber_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<uint>("context");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file")
+            << File(QStringLiteral("Missing.hlp")) << 300u << QStringLiteral("Cannot find the help file %1.");
+        QTest::newRow("not a help file")
+            << File(QStringLiteral("Broken.hlp")) << 300u
+            << QStringLiteral("Cannot read the help file %1: not a WinHelp file.");
+        QTest::newRow("number mapped to no topic")
+            << help_ << 77u << QStringLiteral("The help file %1 has no topic for context number 77.");
+        QTest::newRow("number not in the map")
+            << help_ << 5u << QStringLiteral("The help file %1 has no topic for context number 5.");
+    }
+
+    void problemsAreReportedNamingTheFileOrNumber() {
+        QFETCH(QString, file);
+        QFETCH(uint, context);
+        QFETCH(QString, message);
+        QFile broken(File(QStringLiteral("Broken.hlp")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("MZ this is no help file");
+        broken.close();
+
+        platform::WinHelpEngine engine;
+        engine.ShowContext(file, context, nullptr);
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_[0].Text, message.arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(boxes_[0].Type, MsgType::Error);
+        QCOMPARE(boxes_[0].ButtonSet, Buttons::Ok);
+        QVERIFY(!engine.Viewer());
+    }
+
+    void messageBoxesHaveFixedTitlesAndEscapeCancels() {
+        platform::SetMessageBoxHook({});
+        struct Seen {
+            QString Title;
+            int Buttons = 0;
+            bool Question = false;
+        } seen;
+        auto answer = [&seen](int key) {
+            QTimer::singleShot(0, [&seen, key] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                seen = {box->windowTitle(), int(box->buttons().size()), box->icon() == QMessageBox::Question};
+                QTest::keyClick(box, Qt::Key(key));
+            });
+        };
+        answer(Qt::Key_Escape);
+        QCOMPARE(platform::MessageDlg(QStringLiteral("Quit?"), MsgType::Confirmation, Buttons::OkCancel),
+                 platform::mrCancel);
+        QCOMPARE(seen.Title, QStringLiteral("Confirm"));
+        QCOMPARE(seen.Buttons, 2);
+        QVERIFY(seen.Question);
+        answer(Qt::Key_Return);
+        QCOMPARE(platform::MessageDlg(QStringLiteral("Quit?"), MsgType::Confirmation, Buttons::OkCancel),
+                 platform::mrOk);
+        answer(Qt::Key_Escape);
+        QCOMPARE(platform::MessageDlg(QStringLiteral("Bad"), MsgType::Error, Buttons::Ok), platform::mrOk);
+        QCOMPARE(seen.Title, QStringLiteral("Error"));
+        QCOMPARE(seen.Buttons, 1);
+        initTestCase(); // the hook again for the tests after this one
+    }
+};
+
+QTEST_MAIN(WinHelpEngineTest)
+#include "WinHelpEngineTest.moc"
