@@ -3,6 +3,7 @@
 #include "browser/NameSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -94,7 +95,7 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
 namespace {
 
 // A row's sort key: two big-endian 8-byte words of its text (or a rank in Key1 for columns whose texts are
-// few), so that most comparisons are two integer comparisons; the whole texts decide only past 16 bytes.
+// few), so that comparisons are between integers.
 struct SortKey {
     uint64_t Key1;
     uint64_t Key2;
@@ -104,10 +105,44 @@ struct SortKey {
 // Bytes from..from+7 as a big-endian number: comparing these compares those bytes ordinally (texts hold no
 // NUL, so a shorter text's zero padding sorts it first).
 uint64_t Word8(std::string_view s, size_t from) {
+    if (from + 8 <= s.size()) {
+        uint64_t v;
+        std::memcpy(&v, s.data() + from, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v;
+    }
     uint64_t k = 0;
     for (size_t i = from; i < from + 8; ++i)
         k = k << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
     return k;
+}
+
+// Sorts keys by their texts, 16 bytes at a time: by the two words in Key1 and Key2, then each run that
+// agrees on them (and has text beyond them) by the next two words, and so on. Every comparison is
+// between integers.
+void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+                const std::vector<std::string_view>& texts, int direction, size_t from) {
+    for (auto k = first; k != last; ++k) {
+        k->Key1 = Word8(texts[k->Index], from);
+        k->Key2 = Word8(texts[k->Index], from + 8);
+    }
+    auto less = [](const SortKey& x, const SortKey& y) {
+        return x.Key1 != y.Key1 ? x.Key1 < y.Key1 : x.Key2 < y.Key2;
+    };
+    if (direction >= 0)
+        std::sort(first, last, less);
+    else
+        std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return less(y, x); });
+    for (auto run = first; run != last;) {
+        auto end = run + 1;
+        bool longer = texts[run->Index].size() > from + 16;
+        while (end != last && end->Key1 == run->Key1 && end->Key2 == run->Key2) {
+            longer = longer || texts[end->Index].size() > from + 16;
+            ++end;
+        }
+        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 16);
+        run = end;
+    }
 }
 
 // Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
@@ -204,26 +239,16 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
             [&](const DeviceRef& r) { return std::string(TypeTextOrEmpty(cat, dev(r).TypeIndex())); });
         break;
     }
-    const bool byText = !texts.empty();
-    if (byText) {
-        for (SortKey& k : keys) {
-            k.Key1 = Word8(texts[k.Index], 0);
-            k.Key2 = Word8(texts[k.Index], 8);
-        }
+    if (!texts.empty()) {
+        SortByText(keys.begin(), keys.end(), texts, direction, 0);
+    } else {
+        auto less = [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; };
+        if (direction >= 0)
+            std::sort(keys.begin(), keys.end(), less);
+        else
+            std::sort(keys.begin(), keys.end(),
+                      [&](const SortKey& x, const SortKey& y) { return less(y, x); });
     }
-
-    auto less = [&](const SortKey& x, const SortKey& y) {
-        if (x.Key1 != y.Key1) return x.Key1 < y.Key1;
-        if (x.Key2 != y.Key2) return x.Key2 < y.Key2;
-        if (!byText) return false;
-        const std::string_view a = texts[x.Index], b = texts[y.Index];
-        return a.size() > 16 && b.size() > 16 ? OrdinalCompare(a.substr(16), b.substr(16)) < 0
-                                              : a.size() < b.size();
-    };
-    if (direction >= 0)
-        std::sort(keys.begin(), keys.end(), less);
-    else
-        std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) { return less(y, x); });
 
     DeviceRefList sorted;
     sorted.reserve(rows.size());
