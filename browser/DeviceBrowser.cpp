@@ -2,6 +2,6 @@
 
 namespace chip {
 
-DeviceBrowser::DeviceBrowser(const Catalogue& cat) : cat_(cat), index_(cat) {}
+DeviceBrowser::DeviceBrowser(const Catalogue& cat, bool partLists) : cat_(cat), index_(cat, partLists) {}
 
 } // namespace chip

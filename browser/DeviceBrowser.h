@@ -15,8 +15,9 @@ namespace chip {
 
 class DeviceBrowser {
 public:
-    // The catalogue must stay loaded and unchanged while the browser lives; the search index is made here.
-    explicit DeviceBrowser(const Catalogue& cat);
+    // The catalogue must stay loaded and unchanged while the browser lives; the search index is made here
+    // (see SearchIndex for partLists).
+    explicit DeviceBrowser(const Catalogue& cat, bool partLists = true);
 
     const Catalogue& Cat() const { return cat_; }
     const SearchIndex& Index() const { return index_; }

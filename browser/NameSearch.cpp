@@ -10,6 +10,24 @@ bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// The part key of a device into buffer: the first 32 characters of its part number, a to z upper-cased.
+std::string_view FormPartKey(const Catalogue& cat, RecordRef device, char (&buffer)[KeyLength]) {
+    const std::string_view part = cat.PartName(device).substr(0, KeyLength);
+    for (size_t i = 0; i < part.size(); ++i)
+        buffer[i] = part[i] >= 'a' && part[i] <= 'z' ? char(part[i] - 'a' + 'A') : part[i];
+    return {buffer, part.size()};
+}
+
+// Whether key holds word; keys are at most 32 bytes, where a plain loop beats the library's search.
+bool Holds(std::string_view key, std::string_view word) {
+    if (word.empty() || word.size() > key.size()) return false;
+    const char first = word[0];
+    for (size_t i = 0, last = key.size() - word.size(); i <= last; ++i)
+        if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
+            return true;
+    return false;
+}
+
 std::string_view TrimLeft(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && IsBlankOrControl(s[i]))
@@ -47,25 +65,24 @@ bool IsWordStartMatch(std::string_view word, std::string_view key) {
 
 // --- SearchIndex ----------------------------------------------------------------------------------------
 
-SearchIndex::SearchIndex(const Catalogue& cat) : mfrRefs_(cat.ManufacturerTable) {
+SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
+    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()) {
     mfrStart_.reserve(mfrRefs_.size() + 1);
     for (RecordRef r : mfrRefs_) {
         mfrStart_.push_back(uint32_t(mfrKeys_.size()));
         mfrKeys_ += UpperAZ(cat.Manufacturer(r).Name().substr(0, KeyLength));
     }
     mfrStart_.push_back(uint32_t(mfrKeys_.size()));
+    if (!partLists) return;
 
-    const size_t devices = cat.DeviceCount();
+    const size_t devices = deviceCount_;
     partStart_.reserve(devices + 1);
     partKeys_.reserve(devices * 12);
     for (RecordRef r : cat.ChipSequence) {
         if (!cat.IsDevice(r)) continue;
         partStart_.push_back(uint32_t(partKeys_.size()));
-        const std::string_view part = cat.PartName(r).substr(0, KeyLength);
-        const size_t at = partKeys_.size();
-        partKeys_.append(part);
-        for (size_t i = at; i < partKeys_.size(); ++i)
-            if (partKeys_[i] >= 'a' && partKeys_[i] <= 'z') partKeys_[i] = char(partKeys_[i] - 'a' + 'A');
+        char buffer[KeyLength];
+        partKeys_.append(FormPartKey(cat, r, buffer));
         partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
     }
     partStart_.push_back(uint32_t(partKeys_.size()));
@@ -111,6 +128,7 @@ std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
 std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
     std::vector<uint32_t> hits;
     if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return hits;
+    if (!HasPartLists()) return hits;
     if (word.size() == 1) {
         // One byte: a sweep over all keys, moving a cursor along the keys as the hits come.
         const std::string_view all(partKeys_);
@@ -135,7 +153,7 @@ std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
     }
     for (uint32_t k = pairStart_[best]; k < pairStart_[best + 1]; ++k) {
         const uint32_t d = pairDevices_[k];
-        if (word.size() == 2 || PartKey(d).find(word) != std::string_view::npos) hits.push_back(d);
+        if (word.size() == 2 || Holds(PartKey(d), word)) hits.push_back(d);
     }
     return hits;
 }
@@ -145,7 +163,7 @@ std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
 namespace {
 bool PartMatches(const std::vector<std::string>& partWords, std::string_view key, bool orMode) {
     for (const std::string& w : partWords) {
-        const bool occurs = key.find(w) != std::string_view::npos;
+        const bool occurs = Holds(key, w);
         if (orMode && occurs) return true;
         if (!orMode && !occurs) return false;
     }
@@ -188,7 +206,8 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     // search; for a few candidates each one is tested on its own. A word typed twice counts once.
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
-    const bool byIndex = !partWords.empty() && CandidateList.size() * 8 >= index.DeviceCount();
+    const bool byIndex =
+        !partWords.empty() && index.HasPartLists() && CandidateList.size() * 8 >= index.DeviceCount();
     std::vector<uint32_t> holders; // ordinals holding the part words as the mode requires, ascending
     if (byIndex) {
         for (size_t i = 0; i < partWords.size(); ++i) {
@@ -222,8 +241,12 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             }
             if (!mfrPasses[mfrPos]) return;
         }
-        if (!partWords.empty() && !byIndex && !PartMatches(partWords, index.PartKey(ref.Ordinal), orMode))
-            return;
+        if (!partWords.empty() && !byIndex) {
+            char buffer[KeyLength];
+            const std::string_view key =
+                index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
+            if (!PartMatches(partWords, key, orMode)) return;
+        }
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;

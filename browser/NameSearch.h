@@ -26,24 +26,28 @@ bool IsWordStartMatch(std::string_view word, std::string_view key);
 // Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
 class SearchIndex {
 public:
-    explicit SearchIndex(const Catalogue& cat);
+    // With partLists false only the manufacturer keys are made: a search then forms each candidate's part
+    // key as it goes, which is cheaper for a process that searches once than building the lists.
+    explicit SearchIndex(const Catalogue& cat, bool partLists = true);
+    bool HasPartLists() const { return !pairStart_.empty(); }
     // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
     std::string_view MfrKey(size_t mfrPosition) const;
     // Position in ManufacturerTable of the manufacturer record at r (valid for every manufacturer of the
     // candidate lists).
     size_t MfrPosition(RecordRef r) const;
-    // Upper-cased first 32 characters of a device's part number, by device ordinal.
+    // Upper-cased first 32 characters of a device's part number, by device ordinal (with part lists).
     std::string_view PartKey(uint32_t ordinal) const;
-    size_t DeviceCount() const { return partStart_.size() - 1; }
+    size_t DeviceCount() const { return deviceCount_; }
 
-    // Ordinals of the devices whose part key holds word, ascending.
+    // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
     std::vector<uint32_t> PartsHolding(std::string_view word) const;
 
 private:
     std::string mfrKeys_;
     std::vector<uint32_t> mfrStart_;
     std::vector<RecordRef> mfrRefs_; // ManufacturerTable, sorted by offset it already is
-    std::string partKeys_;           // keys joined by NUL (a text never holds one)
+    size_t deviceCount_ = 0;
+    std::string partKeys_; // keys joined by NUL (a text never holds one)
     std::vector<uint32_t> partStart_;
     // For each pair of bytes, the ordinals of the devices whose part key holds it, ascending: a word of
     // two or more bytes needs only the keys listed under its rarest pair.

@@ -130,7 +130,7 @@ int RunList(const ListOptions& o) {
     const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
                                     BoxPosition(o.Board, cat.BoardTable.size(), "board"),
                                     BoxPosition(o.Package, cat.PackageTable.size(), "package")};
-    chip::DeviceBrowser b(cat);
+    chip::DeviceBrowser b(cat, /*partLists=*/false); // one search: testing each candidate is cheaper
     b.BuildCandidates(pos);
     b.RunNameSearch(chip::Utf8ToWin1252(o.Search), o.OrMode);
     if (o.SortColumn) {
