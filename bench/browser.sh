@@ -53,9 +53,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else
 echo "catalogue: $cat ($(stat -c %s "$cat") bytes), export $(stat -c %s "$txt") bytes; words: part '$part1', '$part2', manufacturer '$mfr_word'"
 row "operation" "ours ms" "anchor" "anchor ms" "ratio" "goal"
 row "----------------------------------" "---------" "--------------------------------------" "---------" "------" "--------"
-for spec in "part:$part1:grep -F -c $part1" "mfr:$mfr_word:grep -F -c $mfr_word" "and:$part1 $part2:grep -F -c $part1" \
+for item in "part:$part1:grep -F -c $part1" "mfr:$mfr_word:grep -F -c $mfr_word" "and:$part1 $part2:grep -F -c $part1" \
             "or:$part1 $part2:grep -F -c $part2" "none:$none:grep -F -c $none"; do
-  IFS=: read -r name words anchor <<<"$spec"
+  IFS=: read -r name words anchor <<<"$item"
   o=$(ours "search/$name"); a=$(ms grep -F -c "${anchor##* }" "$txt")
   mode=$([ "$name" = or ] && echo " (Or)" || true)
   row "search '$words'$mode" "$o" "$anchor" "$a" "$(ratio "$o" "$a")" "<=10"
