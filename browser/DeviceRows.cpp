@@ -94,11 +94,10 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
 
 namespace {
 
-// A row's sort key: two big-endian 8-byte words of its text (or a rank in Key1 for columns whose texts are
-// few), so that comparisons are between integers.
+// A row's sort key: a big-endian 8-byte word of its text (or a rank for columns whose texts are few), so
+// that comparisons are between integers.
 struct SortKey {
     uint64_t Key1;
-    uint64_t Key2;
     uint32_t Index; // position in the rows before the sort
 };
 
@@ -117,30 +116,24 @@ uint64_t Word8(std::string_view s, size_t from) {
     return k;
 }
 
-// Sorts keys by their texts, 16 bytes at a time: by the two words in Key1 and Key2, then each run that
-// agrees on them (and has text beyond them) by the next two words, and so on. Every comparison is
-// between integers.
+// Sorts keys by their texts, 8 bytes at a time: by the word in Key1, then each run that agrees on it (and
+// has text beyond it) by the next word, and so on. Every comparison is between integers.
 void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
                 const std::vector<std::string_view>& texts, int direction, size_t from) {
-    for (auto k = first; k != last; ++k) {
+    for (auto k = first; k != last; ++k)
         k->Key1 = Word8(texts[k->Index], from);
-        k->Key2 = Word8(texts[k->Index], from + 8);
-    }
-    auto less = [](const SortKey& x, const SortKey& y) {
-        return x.Key1 != y.Key1 ? x.Key1 < y.Key1 : x.Key2 < y.Key2;
-    };
     if (direction >= 0)
-        std::sort(first, last, less);
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; });
     else
-        std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return less(y, x); });
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return y.Key1 < x.Key1; });
     for (auto run = first; run != last;) {
         auto end = run + 1;
-        bool longer = texts[run->Index].size() > from + 16;
-        while (end != last && end->Key1 == run->Key1 && end->Key2 == run->Key2) {
-            longer = longer || texts[end->Index].size() > from + 16;
+        bool longer = texts[run->Index].size() > from + 8;
+        while (end != last && end->Key1 == run->Key1) {
+            longer = longer || texts[end->Index].size() > from + 8;
             ++end;
         }
-        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 16);
+        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8);
         run = end;
     }
 }
@@ -182,7 +175,7 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
     if (rows.empty() || column < 0 || column >= ColumnCount) return;
     std::vector<SortKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {0, 0, uint32_t(i)};
+        keys[i] = {0, uint32_t(i)};
     auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
 
     // Columns with many distinct texts keep every row's text for the comparisons past 16 bytes.
