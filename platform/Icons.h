@@ -1,0 +1,18 @@
+// The pictures of the main window, drawn in code: the device list's small images and the button glyphs.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace platform {
+
+// SmallIcons: 10 x 10 on a transparent background.
+enum SmallIcon { IconRowMark = 0, IconSortUp = 1, IconSortDown = 2 };
+QPixmap SmallIconPixmap(SmallIcon which);
+
+// Glyphs of the panel buttons, 16 x 16 (Qt derives the disabled look).
+QIcon HelpGlyph();     // a question mark
+QIcon PrinterGlyph();  // a printer with a sheet
+QIcon TextPageGlyph(); // a page of text
+
+} // namespace platform

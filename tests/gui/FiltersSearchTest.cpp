@@ -1,0 +1,168 @@
+// The hardware filter boxes with their cascade, and the name search typed into the search box.
+#include "support/WindowFixture.h"
+
+using guitest::Positions;
+using guitest::SmallCatalogue;
+using guitest::WindowFixture;
+
+class FiltersSearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Box positions of the small catalogue: Adapter 0 ADP-One, 1 ADP-Two, 2 All; DB 0 SB-11, 1 SB-21,
+    // 2 SB-22, 3 SB-93 (adapter 9, not in the table), 4 All; PackageSelect 0 DIP8, 1 SOIC8, 2 PLCC32, 3 All.
+    void cascade_data() {
+        QTest::addColumn<Positions>("start");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<Positions>("after");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("adapter") << Positions{2, 4, 3} << 1 << 1 << Positions{1, 4, 3}
+                                 << QStringList({"AT29C010", "PIC16F84"});
+        QTest::newRow("adapter resets board and package")
+            << Positions{0, 0, 0} << 1 << 1 << Positions{1, 4, 3} << QStringList({"AT29C010", "PIC16F84"});
+        QTest::newRow("All in adapter")
+            << Positions{1, 2, 1} << 1 << 2 << Positions{2, 4, 3}
+            << QStringList({"AT28C256", "AT29C010", "PIC16F84", "24LC256", "TI1234"});
+        QTest::newRow("board sets its adapter")
+            << Positions{2, 4, 3} << 2 << 1 << Positions{1, 1, 3} << QStringList({"PIC16F84"});
+        QTest::newRow("board of a missing adapter")
+            << Positions{0, 4, 3} << 2 << 3 << Positions{-1, 3, 3} << QStringList({"TI1234"});
+        QTest::newRow("board resets package")
+            << Positions{2, 4, 1} << 2 << 0 << Positions{0, 0, 3} << QStringList({"AT28C256"});
+        QTest::newRow("All in board")
+            << Positions{1, 2, 2} << 2 << 4 << Positions{1, 4, 2} << QStringList({"AT29C010"});
+        QTest::newRow("package keeps adapter")
+            << Positions{1, 2, 3} << 3 << 1 << Positions{1, 4, 1} << QStringList({"PIC16F84"});
+        QTest::newRow("All in package")
+            << Positions{0, 0, 0} << 3 << 3 << Positions{0, 4, 3} << QStringList({"AT28C256", "24LC256"});
+    }
+    void cascade() {
+        QFETCH(Positions, start);
+        QFETCH(int, tag);
+        QFETCH(int, chosen);
+        QFETCH(Positions, after);
+        QFETCH(QStringList, parts);
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        f.W().Adapter->setCurrentIndex(start.Adapter);
+        f.W().DB->setCurrentIndex(start.DB);
+        f.W().PackageSelect->setCurrentIndex(start.Package);
+        QComboBox* boxes[] = {f.W().Adapter, f.W().DB, f.W().PackageSelect};
+        f.Choose(boxes[tag - 1], chosen);
+        QCOMPARE(guitest::BoxPositions(f.W()), after);
+        QCOMPARE(f.Column(1), parts);
+    }
+
+    void boxesSetByTheProgramRunNoCascade() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        f.W().PackageSelect->setCurrentIndex(1);
+        f.W().Adapter->setCurrentIndex(0);
+        QCOMPARE(f.W().PackageSelect->currentIndex(), 1);
+        QCOMPARE(f.RowCount(), 5); // nothing rebuilt until a handler runs
+    }
+
+    void searchText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("orMode");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("status");
+        const QStringList all{"AT28C256", "AT29C010", "PIC16F84", "24LC256", "TI1234"};
+        QTest::newRow("empty") << "" << false << all << "3 Mfr., 5 Parts Found.";
+        QTest::newRow("spaces only") << "   " << false << all << "3 Mfr., 5 Parts Found.";
+        QTest::newRow("manufacturer word")
+            << "at" << false << QStringList({"AT28C256", "AT29C010"}) << "1 Mfr., 2 Parts Found.";
+        QTest::newRow("part word") << "c256" << false << QStringList({"AT28C256", "24LC256"})
+                                   << "2 Mfr., 2 Parts Found.";
+        QTest::newRow("first occurrence only")
+            << "ti" << false << QStringList({"TI1234"}) << "1 Mfr., 1 Parts Found.";
+        QTest::newRow("and") << "256 28" << false << QStringList({"AT28C256"}) << "1 Mfr., 1 Parts Found.";
+        QTest::newRow("or") << "256 28" << true << QStringList({"AT28C256", "24LC256"})
+                            << "2 Mfr., 2 Parts Found.";
+        QTest::newRow("two manufacturer words")
+            << "micro atmel" << false << QStringList({"AT28C256", "AT29C010", "PIC16F84", "24LC256"})
+            << "2 Mfr., 4 Parts Found.";
+        QTest::newRow("nothing") << "zzz" << false << QStringList() << "0 Mfr., 0 Parts Found.";
+    }
+    void searchText() {
+        QFETCH(QString, text);
+        QFETCH(bool, orMode);
+        QFETCH(QStringList, parts);
+        QFETCH(QString, status);
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        if (orMode) f.W().mOr->trigger();
+        QTest::keyClicks(f.W().Part, text);
+        QCOMPARE(f.Column(1), parts);
+        QCOMPARE(f.W().StatusText(), status);
+        const bool any = !parts.isEmpty();
+        QCOMPARE(f.W().PrnPreview->isEnabled(), any);
+        QCOMPARE(f.W().sbOutputTxt->isEnabled(), any);
+        QCOMPARE(f.W().mOutputTxt->isEnabled(), any);
+    }
+
+    void modeSwitchRerunsOnlyForSeveralWords() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        QVERIFY(f.W().mAnd->isChecked());
+        QTest::keyClicks(f.W().Part, "256 28");
+        QCOMPARE(f.RowCount(), 1);
+        f.W().mOr->trigger();
+        QVERIFY(f.W().mOr->isChecked() && !f.W().mAnd->isChecked());
+        QCOMPARE(f.RowCount(), 2);
+
+        // Picking the checked item again runs nothing: a search would rewrite the status text.
+        f.W().SearchResult->findChild<QLabel*>()->setText("sentinel");
+        f.W().mOr->trigger();
+        QCOMPARE(f.W().StatusText(), QStringLiteral("sentinel"));
+        QVERIFY(f.W().mOr->isChecked());
+
+        // One word: the mode changes, no search runs.
+        f.W().Part->setText("256");
+        f.W().SearchResult->findChild<QLabel*>()->setText("sentinel");
+        f.W().mAnd->trigger();
+        QVERIFY(f.W().mAnd->isChecked());
+        QCOMPARE(f.W().StatusText(), QStringLiteral("sentinel"));
+    }
+
+    void andOrButtonPopsTheMenuAtItsPoint() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        QTest::mouseClick(f.W().sbAndOr, Qt::LeftButton);
+        QVERIFY(f.W().popAndOr->isVisible());
+        const QPoint expected = f.W().Panel2->mapToGlobal(f.W().sbAndOr->pos() + QPoint(-64, 16));
+        QCOMPARE(f.W().popAndOr->pos(), expected);
+        f.W().popAndOr->close();
+        QCOMPARE(f.W().popAndOr->actions(), QList<QAction*>({f.W().mAnd, f.W().mOr}));
+        QCOMPARE(f.W().mAnd->text(), QStringLiteral("And method to filter the input text"));
+        QCOMPARE(f.W().mOr->text(), QStringLiteral("Or method to filter the input text"));
+    }
+
+    void adapterSenderResetsTheBoard() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        f.W().DB->setCurrentIndex(1);
+        f.W().FilterChange(f.W().Adapter);
+        QCOMPARE(f.W().DB->currentIndex(), 4);
+        f.W().DB->setCurrentIndex(1);
+        f.W().FilterChange(f.W().Part);
+        QCOMPARE(f.W().DB->currentIndex(), 1);
+    }
+
+    void accentedLettersKeepTheirCase() {
+        chip::ChipWriter w;
+        w.Mfr("\xC9lan Micro"); // Élan in Windows-1252
+        w.Device({.Part = "\xE9x1"});
+        w.Device({.Part = "EX2"});
+        WindowFixture f(w);
+        f.Show();
+        QCOMPARE(f.MfrEntries(), QStringList({QString::fromUtf8("Élan Micro")}));
+        f.W().Part->setText(QString::fromUtf8("é"));
+        QCOMPARE(f.Column(1), QStringList({QString::fromUtf8("éx1")}));
+        f.W().Part->setText(QString::fromUtf8("É"));
+        QCOMPARE(f.Column(1), QStringList({QString::fromUtf8("éx1"), "EX2"}));
+    }
+};
+
+QTEST_MAIN(FiltersSearchTest)
+#include "FiltersSearchTest.moc"

@@ -1,0 +1,200 @@
+// Program start: the splash and its load check, the caption, the filled boxes and the first paint, the
+// missing catalogue, and the quit question.
+#include "platform/ProgressBar.h"
+#include "splash/Splash.h"
+#include "support/WindowFixture.h"
+
+using guitest::SmallCatalogue;
+using guitest::WindowFixture;
+
+class StartFlowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startShowsCaptionBoxesAndList() {
+        WindowFixture f(SmallCatalogue());
+        QCOMPARE(f.W().windowTitle(), QStringLiteral("Quorvel Device Programmer"));
+        f.W().show();
+        // The splash has come and gone inside the first show; the lists wait for the first paint.
+        QCOMPARE(f.W().windowTitle(), QStringLiteral("Quorvel Device Programmer Ver DEMO 2.5"));
+        QVERIFY(f.Boxes.Boxes.empty());
+        QVERIFY(f.W().FirstPaint);
+        QCOMPARE(f.W().StatusText(), QString());
+        QCOMPARE(f.RowCount(), 0);
+        QTRY_VERIFY(!f.W().FirstPaint);
+        QCOMPARE(f.W().StatusText(), QStringLiteral("3 Mfr., 5 Parts Found."));
+        QCOMPARE(f.Column(1), QStringList({"AT28C256", "AT29C010", "PIC16F84", "24LC256", "TI1234"}));
+        QCOMPARE(f.MfrEntries(), QStringList({"Atmel Corp", "Microchip", "STI TI Semi"}));
+        QCOMPARE(f.W().Adapter->currentText(), QStringLiteral("All"));
+        QCOMPARE(f.W().Adapter->count(), 3);
+        QCOMPARE(f.W().DB->currentText(), QStringLiteral("All"));
+        QCOMPARE(f.W().DB->count(), 5);
+        QCOMPARE(f.W().PackageSelect->currentText(), QStringLiteral("All"));
+        QCOMPARE(f.W().PackageSelect->count(), 4);
+        QVERIFY(f.W().PrnPreview->isEnabled());
+        QVERIFY(f.W().sbOutputTxt->isEnabled());
+        QVERIFY(f.W().mOutputTxt->isEnabled());
+        QVERIFY(!f.W().bbDeviceHelp->isEnabled());
+        QCOMPARE(f.W().SelectedName->text(), QStringLiteral("(none)"));
+        QCOMPARE(f.W().HelpFile, f.ProgramFolder() + QStringLiteral("Device.hlp"));
+        QCOMPARE(f.W().DataFolder, f.ProgramFolder() + QStringLiteral("bin/"));
+    }
+
+    void laterPaintsChangeNothing() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        QTest::keyClicks(f.W().Part, "PIC");
+        QCOMPARE(f.RowCount(), 1);
+        f.W().repaint();
+        QCOMPARE(f.RowCount(), 1);
+    }
+
+    void showingAgainRefillsTheBoxesAndRebuildsAtThePaint() {
+        WindowFixture f(SmallCatalogue().TypeCount(9));
+        f.Show();
+        QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+        f.Choose(f.W().PackageSelect, 1);
+        QCOMPARE(f.RowCount(), 2);
+        f.W().hide();
+        f.W().show();
+        // No second splash and load check; the boxes are back on "All" and the next paint rebuilds.
+        QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+        QCOMPARE(f.W().PackageSelect->currentText(), QStringLiteral("All"));
+        QVERIFY(f.W().FirstPaint);
+        QTRY_VERIFY(!f.W().FirstPaint);
+        QCOMPARE(f.RowCount(), 5);
+    }
+
+    void loadCheckBoxes_data() {
+        QTest::addColumn<chip::ChipWriter>("catalogue");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("counts agree") << SmallCatalogue() << QStringList();
+        QTest::newRow("type count") << SmallCatalogue().TypeCount(3)
+                                    << QStringList({"Type record count error"});
+        QTest::newRow("manufacturer count one too high")
+            << SmallCatalogue().MfrCount(4)
+            << QStringList({"Manufacture record count error", "Device record count error"});
+        QTest::newRow("all five")
+            << SmallCatalogue().MfrCount(9).DeviceCount(1).DeviceDriverCount(1).ArchDriverCount(2).TypeCount(
+                   7)
+            << QStringList({"Manufacture record count error", "Device record count error",
+                            "Device driver record count error", "Architecture driver record count error",
+                            "Type record count error"});
+    }
+    void loadCheckBoxes() {
+        QFETCH(chip::ChipWriter, catalogue);
+        QFETCH(QStringList, messages);
+        WindowFixture f(catalogue);
+        f.Show();
+        QCOMPARE(f.Boxes.Texts(), messages);
+        for (const guitest::Box& b : f.Boxes.Boxes) {
+            QCOMPARE(b.Type, platform::MsgType::Error);
+            QCOMPARE(b.Buttons, platform::Buttons::Ok);
+        }
+        // Whatever the check said, the window goes on with what was loaded.
+        QCOMPARE(f.RowCount(), 5);
+        QCOMPARE(f.W().windowTitle(), QStringLiteral("Quorvel Device Programmer Ver DEMO 2.5"));
+    }
+
+    void versionOf32BytesFillsTheCaption() {
+        WindowFixture f(SmallCatalogue().Version("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"));
+        f.Show();
+        QCOMPARE(f.W().windowTitle(),
+                 QStringLiteral("Quorvel Device Programmer Ver ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"));
+    }
+
+    void missingCatalogueGivesAnEmptyWindow() {
+        WindowFixture f(std::nullopt);
+        f.Show();
+        QVERIFY(f.Boxes.Boxes.empty());
+        QCOMPARE(f.W().windowTitle(), QStringLiteral("Quorvel Device Programmer Ver unknown"));
+        for (QComboBox* box : {f.W().Adapter, f.W().DB, f.W().PackageSelect}) {
+            QCOMPARE(box->count(), 1);
+            QCOMPARE(box->currentText(), QStringLiteral("All"));
+        }
+        QCOMPARE(f.RowCount(), 0);
+        QCOMPARE(f.W().StatusText(), QStringLiteral("0 Mfr., 0 Parts Found."));
+        QVERIFY(!f.W().PrnPreview->isEnabled());
+        QVERIFY(!f.W().sbOutputTxt->isEnabled());
+        QVERIFY(!f.W().mOutputTxt->isEnabled());
+        // Typing and header clicks on the empty catalogue do no harm.
+        QTest::keyClicks(f.W().Part, "x y");
+        f.W().DeviceListColumnClick(0);
+        QCOMPARE(f.W().StatusText(), QStringLiteral("0 Mfr., 0 Parts Found."));
+    }
+
+    void splashSizesToItsPictureAndRefusesEarlyClose() {
+        chip::Catalogue cat;
+        TformSplash splash(cat, "/nonexistent-folder/");
+        QCOMPARE(TformSplash::Picture().size(), QSize(447, 218));
+        QCOMPARE(splash.size(), QSize(451, 228));
+        QVERIFY(splash.LoadPending);
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(splash.Image1->toolTip(), QStringLiteral("Loading Chip List..."));
+        QCOMPARE(splash.ProgressBar1->height(), 12);
+        // Before the load check has set the result, neither a close request nor Escape ends it.
+        QVERIFY(!splash.close());
+        splash.reject();
+        QCOMPARE(splash.result(), 0);
+    }
+
+    void splashStartsOneLoaderAndClosesWithTheCheckResult() {
+        guitest::BoxRecorder boxes;
+        QTemporaryDir dir;
+        SmallCatalogue().TypeCount(5).WriteFile((dir.path() + "/CHIP.BIN").toStdString());
+        chip::Catalogue cat;
+        TformSplash splash(cat, (dir.path() + "/").toStdString());
+        QTimer::singleShot(0, &splash, [&splash] {
+            // A second show starts no second loader.
+            platform::TThread* first = splash.Loader;
+            splash.FormShow();
+            QCOMPARE(splash.Loader, first);
+        });
+        QCOMPARE(splash.exec(), int(platform::mrCancel));
+        QCOMPARE(boxes.Texts(), QStringList({"Type record count error"}));
+        QVERIFY(!splash.LoadPending);
+        QCOMPARE(cat.ChipSequence.size(), size_t(8));
+    }
+
+    void splashOfAGoodCatalogueGivesOk() {
+        guitest::BoxRecorder boxes;
+        QTemporaryDir dir;
+        SmallCatalogue().WriteFile((dir.path() + "/CHIP.BIN").toStdString());
+        chip::Catalogue cat;
+        TformSplash splash(cat, (dir.path() + "/").toStdString());
+        QCOMPARE(splash.exec(), int(platform::mrOk));
+        QVERIFY(boxes.Boxes.empty());
+        QVERIFY(splash.ProgressBar1->Position() > 0);
+    }
+
+    void quitAnsweredBothWays() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        QTest::keyClicks(f.W().Part, "at");
+        f.Choose(f.W().PackageSelect, 1);
+        f.Select(0);
+        const QString status = f.W().StatusText();
+        const int rows = f.RowCount();
+
+        f.Boxes.Answer = platform::mrCancel;
+        QVERIFY(!f.W().close());
+        QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+        QCOMPARE(f.Boxes.Boxes[0].Text, QStringLiteral("Quit this program?"));
+        QCOMPARE(f.Boxes.Boxes[0].Type, platform::MsgType::Confirmation);
+        QCOMPARE(f.Boxes.Boxes[0].Buttons, platform::Buttons::OkCancel);
+        QVERIFY(f.W().isVisible());
+        QCOMPARE(f.W().StatusText(), status);
+        QCOMPARE(f.RowCount(), rows);
+        QCOMPARE(f.W().Part->text(), QStringLiteral("at"));
+        QCOMPARE(f.W().PackageSelect->currentIndex(), 1);
+        QCOMPARE(f.W().SelectedRow(), 0);
+
+        f.Boxes.Answer = platform::mrOk;
+        QVERIFY(f.W().close());
+        QVERIFY(!f.W().isVisible());
+        QCOMPARE(f.RowCount(), 0);
+        QVERIFY(f.MfrEntries().isEmpty());
+    }
+};
+
+QTEST_MAIN(StartFlowTest)
+#include "StartFlowTest.moc"
