@@ -2,7 +2,7 @@
 // painted list, a keystroke in the search box to the repainted list, a header click to the repainted
 // sorted list, and the memory of the process, with reading the file as the anchor of the same run.
 //
-//   bench_window [--catalogue FILE] [--devices N] [--manufacturers N] [--keys N]
+//   bench_window [--catalogue FILE] [--devices N] [--manufacturers N] [--keys N] [--word WORD]
 //   bench_window --write FILE [--devices N] [--manufacturers N]   (writes the catalogue and ends)
 #include "bench/BenchCatalogue.h"
 #include "browser/DeviceListModel.h"
@@ -59,10 +59,16 @@ void WaitForPaint(PaintCounter& counter, int before) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The search text after keystroke k of the sequence: the word typed letter by letter, then erased.
+std::string TypedText(const std::string& word, int k) {
+    const size_t position = size_t(k) % (2 * word.size());
+    return word.substr(0, position < word.size() ? position + 1 : 2 * word.size() - 1 - position);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    std::string catalogue, writeTo;
+    std::string catalogue, writeTo, word = "AT28C";
     uint32_t devices = 1000000, manufacturers = 3000;
     int keys = 30;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -133,12 +139,11 @@ int main(int argc, char* argv[]) {
 
     // Keystrokes: type a word letter by letter, then erase it, each followed by the repainted list.
     std::vector<double> keyMs, keyEventMs;
-    const char* word = "AT28C";
     for (int k = 0; k < keys; ++k) {
-        const int position = k % 10;
+        const size_t position = size_t(k) % (2 * word.size());
         const int before = listPaints.Paints;
         t.restart();
-        if (position < 5) {
+        if (position < word.size()) {
             QTest::keyClick(window.Part, word[position]);
         } else {
             QTest::keyClick(window.Part, Qt::Key_Backspace);
@@ -150,8 +155,7 @@ int main(int argc, char* argv[]) {
     // The core's share of a keystroke: the same searches without the window.
     std::vector<double> searchMs;
     for (int k = 0; k < keys; ++k) {
-        const int position = k % 10;
-        const std::string text(word, size_t(position < 5 ? position + 1 : 9 - position));
+        const std::string text = TypedText(word, k);
         t.restart();
         window.Browser()->RunNameSearch(text, false);
         searchMs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -159,8 +163,7 @@ int main(int argc, char* argv[]) {
     // The window's handler alone (search, list reset, counts), without waiting for the paint.
     std::vector<double> handlerMs;
     for (int k = 0; k < keys; ++k) {
-        const int position = k % 10;
-        const std::string text(word, size_t(position < 5 ? position + 1 : 9 - position));
+        const std::string text = TypedText(word, k);
         window.Part->blockSignals(true);
         window.Part->setText(QString::fromStdString(text));
         window.Part->blockSignals(false);
@@ -200,10 +203,11 @@ int main(int argc, char* argv[]) {
     const long rssKb = StatusKb("VmRSS:");
     const long peakKb = StatusKb("VmHWM:");
 
-    // The core's share of a header click: the same sorts on a copy of the found list.
+    // The core's share of a header click: the same sorts on a copy of the list in file order (the empty
+    // search finds every candidate).
     std::vector<std::pair<std::string, double>> sortMs;
     for (int column : {1, 0, 2, 6}) {
-        chip::DeviceRefList copy = window.Browser()->Found.FoundList;
+        chip::DeviceRefList copy = window.Browser()->CandidateList;
         t.restart();
         chip::SortRows(window.Catalogue(), copy, column, -1);
         sortMs.emplace_back(std::string(chip::ColumnCaptions[size_t(column)]),

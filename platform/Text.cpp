@@ -16,7 +16,8 @@ QString FromWin1252(std::string_view bytes) {
 std::string ToWin1252(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
-    for (QChar ch : text) bytes.push_back(chip::UnicodeToWin1252(ch.unicode()));
+    for (QChar ch : text)
+        bytes.push_back(chip::UnicodeToWin1252(ch.unicode()));
     return bytes;
 }
 
