@@ -20,13 +20,18 @@ exe=$1 action=$2 out=$3
 "$exe" >"$(dirname "$out")/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --name "^Quorvel Device Programmer Ver" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.5
-done
-[ -n "$window" ] || { echo "the main window did not appear"; exit 1; }
+# Prints the id of the first window whose name matches $1, waiting up to 60 s for it.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 1 120); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  echo "no window named like \"$1\" appeared" >&2
+  return 1
+}
+wait_for_window "^Quorvel Device Programmer Ver" >/dev/null
 sleep 2 # the first paint builds the list
 xdotool type --delay 100 "24C"
 sleep 1
@@ -42,13 +47,7 @@ case $action in
     # From the search box the tab order runs Adapter, Device Help (disabled while nothing is selected),
     # DB/SB, then "Preview...".
     xdotool key Tab Tab Tab space
-    preview=""
-    for _ in $(seq 1 60); do
-      preview=$(xdotool search --name "Device List" 2>/dev/null | head -n 1) || true
-      [ -n "$preview" ] && break
-      sleep 0.5
-    done
-    [ -n "$preview" ] || { echo "the print preview did not appear"; exit 1; }
+    preview=$(wait_for_window "Device List")
     sleep 2 # the first page is drawn when it is shown
     import -window "$preview" "$out"
     ;;
