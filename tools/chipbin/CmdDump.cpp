@@ -118,7 +118,7 @@ stream's start (8 hex digits), its kind, its length and its fields (texts quoted
 
 Examples:
   chipbin dump CHIP.BIN | head -n 20
-  chipbin dump CHIP.BIN | grep -c " Device ")");
+  chipbin dump CHIP.BIN | grep -c " device ")");
     cmd->callback([&action, path] { action = [path] { return RunDump(*path); }; });
 }
 
