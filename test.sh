@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the core tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target, then the Debian
+# package: built, installed, started and removed (as root or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -10,3 +11,5 @@ scripts/build.sh build-asan -DCHIP_SANITIZE=ON -DCHIP_BUILD_GUI=OFF -DCHIP_BUILD
 (cd build-asan && ctest --output-on-failure -j2)
 # The fuzz targets, 15 seconds each, seeded from the corpus.
 scripts/fuzz.sh 15
+# The package made from build/: installed, its chipbin and program started, removed.
+scripts/package-test.sh build

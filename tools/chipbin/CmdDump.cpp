@@ -111,7 +111,14 @@ void RegisterDump(CLI::App& app, Action& action) {
         app.add_subcommand("dump", "One line per record: stream offset (hex), kind, length and the decoded "
                                    "fields; unlisted kinds show as skipped; then what was left unread.");
     auto path = std::make_shared<std::string>();
-    cmd->add_option("CATALOGUE", *path, "the catalogue file (CHIP.BIN)")->required();
+    cmd->add_option("CATALOGUE", *path, "the catalogue file (CHIP.BIN)")->required()->type_name("");
+    cmd->footer(R"(
+Output: a comment line with the record stream's place in the file, then per record its offset from the
+stream's start (8 hex digits), its kind, its length and its fields (texts quoted, bytes below 32 as \xNN).
+
+Examples:
+  chipbin dump CHIP.BIN | head -n 20
+  chipbin dump CHIP.BIN | grep -c " device ")");
     cmd->callback([&action, path] { action = [path] { return RunDump(*path); }; });
 }
 

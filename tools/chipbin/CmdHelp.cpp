@@ -66,10 +66,18 @@ void RegisterHelp(CLI::App& app, Action& action) {
         app.add_subcommand("help", "Reads a WinHelp file (.hlp): with no option its title, version and "
                                    "counts; exit 2 when it cannot be read or has no such topic.");
     auto o = std::make_shared<HelpOptions>();
-    cmd->add_option("HELPFILE", o->Path, "the help file")->required();
-    cmd->add_option("--context", o->Context, "print the title and text of the topic of this context number");
+    cmd->add_option("HELPFILE", o->Path, "the help file (Device.hlp)")->required()->type_name("");
+    cmd->add_option("--context", o->Context, "print the title and text of the topic of this context number")
+        ->type_name("N");
     cmd->add_flag("--topics", o->Topics, "list the topic titles (with their topic offsets)");
     cmd->add_flag("--keywords", o->Keywords, "list the keywords, each with the titles of its topics");
+    cmd->footer(R"(
+Device help contexts are the numbers "chipbin dump" shows as help= on each device record.
+
+Examples:
+  chipbin help /opt/devicelist/Device.hlp
+  chipbin help Device.hlp --context 1001
+  chipbin help Device.hlp --topics --keywords)");
     cmd->callback([&action, o] { action = [o] { return RunHelp(*o); }; });
 }
 

@@ -39,7 +39,14 @@ void RegisterInfo(CLI::App& app, Action& action) {
                                    "when parsing completed and all five count comparisons hold, 1 when "
                                    "not, 2 when the file cannot be read.");
     auto path = std::make_shared<std::string>();
-    cmd->add_option("CATALOGUE", *path, "the catalogue file (CHIP.BIN)")->required();
+    cmd->add_option("CATALOGUE", *path, "the catalogue file (CHIP.BIN)")->required()->type_name("");
+    cmd->footer(R"(
+Output: the version text, the five counts the header states, the entries of each catalogue table, the
+device count, and one line for each count comparison that fails.
+
+Examples:
+  chipbin info /opt/devicelist/bin/CHIP.BIN
+  chipbin info CHIP.BIN >/dev/null || echo "damaged catalogue")");
     cmd->callback([&action, path] { action = [path] { return RunInfo(*path); }; });
 }
 

@@ -158,16 +158,20 @@ void RegisterList(CLI::App& app, Action& action) {
         "The device list as the program shows it: hardware filters, name search, sort; as the export text "
         "(default), CSV or JSON, or only its manufacturer list or status text.");
     auto o = std::make_shared<ListOptions>();
-    cmd->add_option("CATALOGUE", o->Path, "the catalogue file (CHIP.BIN)")->required();
+    cmd->add_option("CATALOGUE", o->Path, "the catalogue file (CHIP.BIN)")->required()->type_name("");
     cmd->add_option("--adapter", o->Adapter,
                     "adapter box position, from 0 in table order; the adapter count is All "
-                    "(default)");
+                    "(default)")
+        ->type_name("N");
     cmd->add_option("--board", o->Board,
-                    "daughter/socket board box position; the board count is All (default)");
-    cmd->add_option("--package", o->Package, "package box position; the package count is All (default)");
+                    "daughter/socket board box position; the board count is All (default)")
+        ->type_name("N");
+    cmd->add_option("--package", o->Package, "package box position; the package count is All (default)")
+        ->type_name("N");
     cmd->add_option("--search", o->Search,
                     "the search text: words matching manufacturer names at word starts, "
-                    "other words anywhere in part numbers");
+                    "other words anywhere in part numbers")
+        ->type_name("TEXT");
     cmd->add_flag("--or", o->OrMode, "Or mode: a device needs one of the part words (And mode needs all)");
     static const std::map<std::string, int> columns = {{"manufacturer", 0},
                                                        {"part", 1},
@@ -189,17 +193,31 @@ void RegisterList(CLI::App& app, Action& action) {
            "--sort", o->SortColumn,
            "sort ascending by manufacturer, part, package, board, converter, adapter, level or type (or 0 "
            "to 7); adapter and board sort only while their box is on All")
-        ->transform(CLI::CheckedTransformer(columns, CLI::ignore_case));
+        ->transform(CLI::CheckedTransformer(columns, CLI::ignore_case).description(""))
+        ->type_name("COLUMN");
     cmd->add_flag("--desc", o->Descending, "sort descending");
     cmd->add_option("--format", o->Format, "text (the export file, byte for byte), csv or json (UTF-8)")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
+        ->check(CLI::IsMember({"text", "csv", "json"}).description(""))
+        ->type_name("FORMAT");
     auto* mfr =
         cmd->add_flag("--mfr-list", o->MfrList, "print the manufacturer list instead, one entry per line");
     cmd->add_flag("--status", o->Status, "print only the status text, e.g. \"12 Mfr., 340 Parts Found.\"")
         ->excludes(mfr);
     cmd->add_option("--output", o->Output,
                     "write to this file (replaced only when complete) instead of standard "
-                    "output");
+                    "output")
+        ->type_name("FILE");
+    cmd->footer(R"(
+The text format is the program's export file: a header line, then one line per device in fixed columns
+("%-18s %-18s %-14s %-16s %-25s %-10s %s": manufacturer, part number, package, socket/daughter board,
+converter, adapter, level), each line ended by CR LF, texts as the catalogue's bytes. Box positions count
+the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry after the last is All.
+
+Examples:
+  chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
+  chipbin list CHIP.BIN --search "16F 18F" --or --format json
+  chipbin list CHIP.BIN --adapter 0 --format csv
+  chipbin list CHIP.BIN --mfr-list)");
     cmd->callback([&action, o] { action = [o] { return RunList(*o); }; });
 }
 

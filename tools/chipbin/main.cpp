@@ -4,8 +4,34 @@
 
 #include <iostream>
 
+namespace {
+// The closing part of "chipbin --help", and of the man page made from it. Headings end in a colon at the
+// line start; the man page turns them into its sections.
+constexpr const char* MainFooter = R"(
+Exit status:
+  0  success; for info: the file parsed to its end and every count of the load check holds
+  1  info only: the load check failed or a record runs past the end of the file
+  2  a usage error, a file that cannot be read (or written, for list --output), or no such help topic
+
+Files:
+  CHIP.BIN    the catalogue; the desktop program reads the one in bin/ beside its program file
+              (installed: /opt/devicelist/bin/CHIP.BIN)
+  Device.hlp  the device help file beside the program file (installed: /opt/devicelist/Device.hlp)
+
+Examples:
+  chipbin info /opt/devicelist/bin/CHIP.BIN
+  chipbin dump CHIP.BIN | less
+  chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
+  chipbin list CHIP.BIN --adapter 0 --format csv
+  chipbin list CHIP.BIN --status
+  chipbin help /opt/devicelist/Device.hlp --context 1001
+
+Run "chipbin SUBCOMMAND --help" for the options of a subcommand.)";
+} // namespace
+
 int main(int argc, char** argv) {
-    CLI::App app{"chipbin - read a device programmer catalogue (CHIP.BIN) from the command line"};
+    // Named here, so that the help shows "chipbin" and not the path it was started by.
+    CLI::App app{"chipbin - read a device programmer catalogue (CHIP.BIN) from the command line", "chipbin"};
     app.set_version_flag("--version", std::string("chipbin ") + CHIP_VERSION_STRING);
     app.require_subcommand(1);
     chipbin::Action action;
@@ -13,6 +39,8 @@ int main(int argc, char** argv) {
     chipbin::RegisterDump(app, action);
     chipbin::RegisterList(app, action);
     chipbin::RegisterHelp(app, action);
+    // After the subcommands: a subcommand takes its parent's footer when it is created.
+    app.footer(MainFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
