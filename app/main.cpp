@@ -12,6 +12,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel Device Programmer"));
+    // Ties the window to the installed desktop entry (its menu item and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.DeviceList"));
 
     TformDeviceSelect formDeviceSelect;
     const auto report = std::make_unique<TQRListForm>(formDeviceSelect);

@@ -22,7 +22,6 @@ constexpr size_t BlockSize = 4096;
 constexpr size_t BlockHeaderSize = 12;
 constexpr size_t PackedBlockSize = 0x4000;
 constexpr size_t LinkHeaderSize = 21;
-constexpr size_t TopicHeaderSize = 28;
 // Record text is counted in 15 bits per block; keeping records well below it keeps the count in range.
 constexpr size_t MaxRecordText = 8192;
 constexpr uint32_t None = 0xFFFFFFFF;
