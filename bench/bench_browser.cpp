@@ -44,7 +44,8 @@ void Sort(benchmark::State& state, int column) {
 void Export(benchmark::State& state, std::string path) {
     browser->RunNameSearch("", false);
     for (auto _ : state) {
-        const auto r = chip::WriteExportFile(path, browser->RowCount(), [](size_t i) { return browser->Row(i); });
+        const auto r =
+            chip::WriteExportFile(path, browser->RowCount(), [](size_t i) { return browser->Row(i); });
         if (!r.Ok) state.SkipWithError(r.Error.c_str());
     }
 }
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("search/none", Search, std::string("QQZZQ"), false);
     benchmark::RegisterBenchmark("search/empty", Search, std::string(), false);
     for (int c = 0; c < chip::ColumnCount; ++c)
-        benchmark::RegisterBenchmark(("sort/" + std::to_string(c)).c_str(), Sort, c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("sort/" + std::to_string(c)).c_str(), Sort, c)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("export", Export, Env("CHIP_BENCH_EXPORT", "/tmp/chip-bench-export.txt"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
