@@ -68,4 +68,18 @@ private:
     size_t size_ = 0;
 };
 
+// Little-endian writes onto the end of a byte buffer (std::string or std::vector<uint8_t>), for the writers
+// that make catalogue and help files for tests and the demo.
+template <class Buffer>
+void PutU16(Buffer& b, uint16_t v) {
+    using Byte = typename Buffer::value_type;
+    b.push_back(static_cast<Byte>(v & 0xFF));
+    b.push_back(static_cast<Byte>(v >> 8));
+}
+template <class Buffer>
+void PutU32(Buffer& b, uint32_t v) {
+    PutU16(b, uint16_t(v & 0xFFFF));
+    PutU16(b, uint16_t(v >> 16));
+}
+
 } // namespace chip

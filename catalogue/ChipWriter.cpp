@@ -1,19 +1,12 @@
 #include "catalogue/ChipWriter.h"
 
+#include "catalogue/Bytes.h"
+
 #include <fstream>
 
 namespace chip {
 
-namespace {
-void PutU16(std::string& s, uint16_t v) {
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-void PutU32(std::string& s, uint32_t v) {
-    PutU16(s, uint16_t(v & 0xFFFF));
-    PutU16(s, uint16_t(v >> 16));
-}
-} // namespace
+namespace {} // namespace
 
 ChipWriter& ChipWriter::Version(std::string text) {
     version_ = std::move(text);

@@ -29,14 +29,6 @@ constexpr uint32_t None = 0xFFFFFFFF;
 void Put8(Buffer& b, uint8_t v) {
     b.push_back(v);
 }
-void Put16(Buffer& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(Buffer& b, uint32_t v) {
-    Put16(b, uint16_t(v));
-    Put16(b, uint16_t(v >> 16));
-}
 void Set32(Buffer& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = uint8_t(v >> (8 * i));
@@ -47,10 +39,10 @@ void PutText(Buffer& b, std::string_view s, bool nul = true) {
 }
 void PutCompressedULong(Buffer& b, uint32_t v) {
     if (v < 0x8000) {
-        Put16(b, uint16_t(v << 1));
+        PutU16(b, uint16_t(v << 1));
     } else {
-        Put16(b, uint16_t((v & 0x7FFF) << 1 | 1));
-        Put16(b, uint16_t(v >> 15));
+        PutU16(b, uint16_t((v & 0x7FFF) << 1 | 1));
+        PutU16(b, uint16_t(v >> 15));
     }
 }
 void PutCompressedUShort(Buffer& b, uint16_t v) {
@@ -145,7 +137,7 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
             uint16_t n = 0;
             for (++i; i < level.size() && page.size() + firstKeys[i].size() + 2 <= pageSize; ++i, ++n) {
                 page.insert(page.end(), firstKeys[i].begin(), firstKeys[i].end());
-                Put16(page, uint16_t(level[i]));
+                PutU16(page, uint16_t(level[i]));
             }
             finish(page, n);
         }
@@ -155,19 +147,19 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
     }
 
     Buffer& d = tree.Data;
-    Put16(d, BTreeMagic);
-    Put16(d, flags);
-    Put16(d, pageSize);
+    PutU16(d, BTreeMagic);
+    PutU16(d, flags);
+    PutU16(d, pageSize);
     Buffer name(16, 0);
     std::copy(structure.begin(), structure.end(), name.begin());
     d.insert(d.end(), name.begin(), name.end());
-    Put16(d, 0);                       // must be zero
-    Put16(d, 0);                       // page splits
-    Put16(d, uint16_t(level.front())); // root
-    Put16(d, 0xFFFF);
-    Put16(d, uint16_t(pages.size()));
-    Put16(d, uint16_t(levels));
-    Put32(d, uint32_t(entries.size()));
+    PutU16(d, 0);                       // must be zero
+    PutU16(d, 0);                       // page splits
+    PutU16(d, uint16_t(level.front())); // root
+    PutU16(d, 0xFFFF);
+    PutU16(d, uint16_t(pages.size()));
+    PutU16(d, uint16_t(levels));
+    PutU32(d, uint32_t(entries.size()));
     for (const Buffer& p : pages)
         d.insert(d.end(), p.begin(), p.end());
     return tree;
@@ -175,7 +167,7 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
 
 Buffer U32Key(uint32_t v) {
     Buffer b;
-    Put32(b, v);
+    PutU32(b, v);
     return b;
 }
 Buffer TextKey(std::string_view s) {
@@ -209,7 +201,7 @@ public:
             }
             if (!r.Jump.empty()) {
                 Buffer jump{0xE3};
-                Put32(jump, uint32_t(WinHelpFile::ContextHash(r.Jump)));
+                PutU32(jump, uint32_t(WinHelpFile::ContextHash(r.Jump)));
                 Command(jump);
             }
             for (char c : r.Text) {
@@ -241,8 +233,8 @@ private:
 void PutParagraphSettings(Buffer& d1) {
     Put8(d1, 0);
     Put8(d1, 0x80);
-    Put16(d1, 0); // id
-    Put16(d1, 0); // nothing optional follows
+    PutU16(d1, 0); // id
+    PutU16(d1, 0); // nothing optional follows
 }
 
 Record TextRecord(const ParagraphSpec& p, size_t topic) {
@@ -256,17 +248,17 @@ Record TextRecord(const ParagraphSpec& p, size_t topic) {
         Put8(body, uint8_t(columns));
         Put8(body, 1); // fixed column widths
         for (size_t c = 0; c < columns; ++c) {
-            Put16(body, c == 0 ? 0 : 144);
-            Put16(body, 2880);
+            PutU16(body, c == 0 ? 0 : 144);
+            PutU16(body, 2880);
         }
         for (size_t c = 0; c < columns; ++c) {
-            Put16(body, uint16_t(c));
-            Put16(body, 0);
+            PutU16(body, uint16_t(c));
+            PutU16(body, 0);
             Put8(body, 0);
             PutParagraphSettings(body);
             ParagraphEncoder(body, r.Data2).Runs(p.Cells[c]);
         }
-        Put16(body, 0xFFFF);
+        PutU16(body, 0xFFFF);
     }
     if (r.Data2.size() > MaxRecordText) throw std::invalid_argument("help writer: a paragraph is too long");
     PutCompressedULong(r.Data1, uint32_t(r.Data2.size()));
@@ -315,9 +307,9 @@ public:
                 lastLink = pos[j];
                 if (records_[j].Type == 2) lastHeader = lastLink;
             }
-            Put32(out.Data, lastLink);
-            Put32(out.Data, j < records_.size() ? pos[j] : None);
-            Put32(out.Data, lastHeader);
+            PutU32(out.Data, lastLink);
+            PutU32(out.Data, j < records_.size() ? pos[j] : None);
+            PutU32(out.Data, lastHeader);
             out.Data.insert(out.Data.end(), bodies[k].begin(), bodies[k].end());
             if (k + 1 < starts.size()) out.Data.resize((k + 1) * BlockSize, 0);
         }
@@ -427,11 +419,11 @@ private:
         const Record& r = records_[i];
         Buffer s;
         s.reserve(Size(r));
-        Put32(s, uint32_t(Size(r)));
-        Put32(s, uint32_t(r.Data2.size()));
-        Put32(s, i == 0 ? None : pos[i - 1]);
-        Put32(s, i + 1 == records_.size() ? None : pos[i + 1]);
-        Put32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
+        PutU32(s, uint32_t(Size(r)));
+        PutU32(s, uint32_t(r.Data2.size()));
+        PutU32(s, i == 0 ? None : pos[i - 1]);
+        PutU32(s, i + 1 == records_.size() ? None : pos[i + 1]);
+        PutU32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
         Put8(s, r.Type);
         const size_t data1 = s.size();
         s.insert(s.end(), r.Data1.begin(), r.Data1.end());
@@ -460,40 +452,40 @@ private:
 
 Record TopicHeader(size_t topic, std::string_view title) {
     Record r{2, {}, {}, topic};
-    Put32(r.Data1, 0);    // topic size, filled in at layout
-    Put32(r.Data1, None); // browse back
-    Put32(r.Data1, None); // browse forward
-    Put32(r.Data1, uint32_t(topic));
-    Put32(r.Data1, None); // no non-scrolling region
-    Put32(r.Data1, None); // scrolling region, filled in at layout
-    Put32(r.Data1, None); // next topic, filled in at layout
+    PutU32(r.Data1, 0);    // topic size, filled in at layout
+    PutU32(r.Data1, None); // browse back
+    PutU32(r.Data1, None); // browse forward
+    PutU32(r.Data1, uint32_t(topic));
+    PutU32(r.Data1, None); // no non-scrolling region
+    PutU32(r.Data1, None); // scrolling region, filled in at layout
+    PutU32(r.Data1, None); // next topic, filled in at layout
     PutText(r.Data2, title, false);
     return r;
 }
 
 Buffer SystemFile(uint16_t minor, bool packed, std::string_view title) {
     Buffer b;
-    Put16(b, 0x036C);
-    Put16(b, minor);
-    Put16(b, 1);
-    Put32(b, 0); // no generation date: the same input gives the same file
-    Put16(b, packed ? 4 : 0);
-    Put16(b, 1); // title
-    Put16(b, uint16_t(title.size() + 1));
+    PutU16(b, 0x036C);
+    PutU16(b, minor);
+    PutU16(b, 1);
+    PutU32(b, 0); // no generation date: the same input gives the same file
+    PutU16(b, packed ? 4 : 0);
+    PutU16(b, 1); // title
+    PutU16(b, uint16_t(title.size() + 1));
     PutText(b, title);
-    Put16(b, 3); // contents topic: the first
-    Put16(b, 4);
-    Put32(b, 0);
+    PutU16(b, 3); // contents topic: the first
+    PutU16(b, 4);
+    PutU32(b, 0);
     return b;
 }
 
 Buffer FontFile() {
     Buffer b;
     constexpr uint16_t FaceSize = 32;
-    Put16(b, 1); // face names
-    Put16(b, 4); // descriptors: plain, bold, italic, bold italic
-    Put16(b, 8);
-    Put16(b, 8 + FaceSize);
+    PutU16(b, 1); // face names
+    PutU16(b, 4); // descriptors: plain, bold, italic, bold italic
+    PutU16(b, 8);
+    PutU16(b, 8 + FaceSize);
     Buffer face(FaceSize, 0);
     const std::string_view arial = "Arial";
     std::copy(arial.begin(), arial.end(), face.begin());
@@ -502,7 +494,7 @@ Buffer FontFile() {
         Put8(b, attributes);
         Put8(b, 20); // 10 points
         Put8(b, 3);  // swiss
-        Put16(b, 0);
+        PutU16(b, 0);
         Buffer colours{0, 0, 0, 0xFF, 0xFF, 0xFF};
         b.insert(b.end(), colours.begin(), colours.end());
     }
@@ -570,10 +562,10 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
         for (uint32_t n : topics_[t].Numbers)
             numbers.emplace_back(n, offsets[t]);
     numbers.insert(numbers.end(), rawNumbers_.begin(), rawNumbers_.end());
-    Put16(map, uint16_t(numbers.size()));
+    PutU16(map, uint16_t(numbers.size()));
     for (auto [n, o] : numbers) {
-        Put32(map, n);
-        Put32(map, o);
+        PutU32(map, n);
+        PutU32(map, o);
     }
     files["|CTXOMAP"] = map;
 
@@ -602,17 +594,17 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     std::vector<TreeEntry> keywordEntries;
     for (const auto& [k, list] : keywords) {
         Buffer rest;
-        Put16(rest, uint16_t(list.size()));
-        Put32(rest, uint32_t(keywordData.size()));
+        PutU16(rest, uint16_t(list.size()));
+        PutU32(rest, uint32_t(keywordData.size()));
         for (uint32_t o : list)
-            Put32(keywordData, o);
+            PutU32(keywordData, o);
         keywordEntries.push_back({TextKey(k), rest});
     }
     const Tree keywordTree = BuildTree(keywordEntries, 2048, 0x0002, "i24");
     Buffer keywordMap;
     for (auto [first, page] : keywordTree.Leaves) {
-        Put32(keywordMap, uint32_t(first));
-        Put16(keywordMap, page);
+        PutU32(keywordMap, uint32_t(first));
+        PutU16(keywordMap, page);
     }
     files["|KWBTREE"] = keywordTree.Data;
     files["|KWDATA"] = keywordData;
@@ -626,15 +618,15 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     std::vector<TreeEntry> directory;
     for (const auto& [name, data] : files) {
         directory.push_back({TextKey(name), U32Key(uint32_t(out.size()))});
-        Put32(out, uint32_t(data.size() + 9));
-        Put32(out, uint32_t(data.size()));
+        PutU32(out, uint32_t(data.size() + 9));
+        PutU32(out, uint32_t(data.size()));
         Put8(out, 0);
         out.insert(out.end(), data.begin(), data.end());
     }
     const size_t directoryAt = out.size();
     const Buffer tree = BuildTree(directory, 1024, 0x0402, "z4").Data;
-    Put32(out, uint32_t(tree.size() + 9));
-    Put32(out, uint32_t(tree.size()));
+    PutU32(out, uint32_t(tree.size() + 9));
+    PutU32(out, uint32_t(tree.size()));
     Put8(out, 4);
     out.insert(out.end(), tree.begin(), tree.end());
     Set32(out, 0, HelpFileMagic);

@@ -19,9 +19,8 @@ void RequireReadableFile(const std::string& path) {
     std::fclose(f);
 }
 
-void LoadCatalogue(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path) {
+void LoadCatalogue(chip::LoadChipBin& loader, const std::string& path) {
     RequireReadableFile(path);
-    (void)catalogue;
     loader.FilePath = path;
     loader.Execute();
 }
