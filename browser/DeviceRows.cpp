@@ -116,10 +116,28 @@ uint64_t Word8(std::string_view s, size_t from) {
     return k;
 }
 
-// Sorts keys by their texts, 8 bytes at a time: by the word in Key1, then each run that agrees on it (and
-// has text beyond it) by the next word, and so on. Every comparison is between integers.
+// Word levels compared as integers before the rest of a tie is compared as text. Texts that agree on their
+// first 32 bytes are rare in a catalogue; past that depth one plain comparison per pair is cheaper than
+// further levels, and it keeps the depth of the sort fixed whatever the texts hold.
+constexpr int MaxWordLevels = 4;
+
+// Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
+// text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
+// the rest of their texts. Recursion is at most MaxWordLevels deep.
 void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                const std::vector<std::string_view>& texts, int direction, size_t from) {
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level = 0) {
+    if (level == MaxWordLevels) {
+        auto rest = [&](const SortKey& k) {
+            const std::string_view t = texts[k.Index];
+            return t.substr(std::min(from, t.size()));
+        };
+        // string_view compares char_traits<char>, which orders bytes as unsigned values.
+        if (direction >= 0)
+            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(x) < rest(y); });
+        else
+            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(y) < rest(x); });
+        return;
+    }
     for (auto k = first; k != last; ++k)
         k->Key1 = Word8(texts[k->Index], from);
     if (direction >= 0)
@@ -133,7 +151,7 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
             longer = longer || texts[end->Index].size() > from + 8;
             ++end;
         }
-        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8);
+        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8, level + 1);
         run = end;
     }
 }
@@ -178,10 +196,10 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
         keys[i] = {0, uint32_t(i)};
     auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
 
-    // Columns with many distinct texts keep every row's text for the comparisons past 16 bytes.
+    // Columns with many distinct texts keep every row's text for the comparisons past the first word.
     std::vector<std::string_view> texts;
     std::string arena;
-    std::vector<uint32_t> arenaStart;
+    std::vector<size_t> arenaStart; // name lists can add up to more than 4 GiB
     switch (column) {
     case ColManufacturer: {
         std::unordered_map<uint32_t, std::string> names;
@@ -201,10 +219,10 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
     case ColConverter:
         arenaStart.resize(rows.size() + 1);
         for (size_t i = 0; i < rows.size(); ++i) {
-            arenaStart[i] = uint32_t(arena.size());
+            arenaStart[i] = arena.size();
             cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
         }
-        arenaStart[rows.size()] = uint32_t(arena.size());
+        arenaStart[rows.size()] = arena.size();
         texts.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);

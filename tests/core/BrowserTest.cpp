@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 using chip::ChipWriter;
@@ -361,6 +362,77 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
             for (size_t i = 1; i < rows.size(); ++i)
                 ASSERT_LE(chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]), 0)
                     << "column " << column << " dir " << dir;
+        }
+    }
+}
+
+// Texts that agree for thousands of bytes (a long package name listed 255 times, identical part numbers of
+// a megabyte, names that differ only far in) sort in every column and both directions: the rows stay a
+// permutation of the found list and no two neighbours compare out of order.
+TEST(DeviceRows, SortsTextsThatAgreeFarIn) {
+    const std::string longName(3000, 'P');
+    const std::string megabyte(1 << 20, '7');
+    const std::string prefix(40, 'x'); // beyond the word levels
+    struct Shape {
+        const char* name;
+        std::function<void(ChipWriter&)> build;
+    };
+    const Shape shapes[] = {
+        {"one 3,000-byte package listed 255 times",
+         [&](ChipWriter& w) {
+             w.Package(1, longName).Package(2, longName + "Q");
+             for (int d = 0; d < 4; ++d)
+                 w.Device({.Part = "P", .Packages = std::vector<uint16_t>(255, uint16_t(1 + d % 2))});
+         }},
+        {"identical 1 MB part numbers",
+         [&](ChipWriter& w) {
+             w.Device({.Part = megabyte});
+             w.Device({.Part = megabyte});
+             w.Device({.Part = megabyte + "0"});
+         }},
+        {"converter lists that differ only at the end",
+         [&](ChipWriter& w) {
+             w.Converter(1, longName).Converter(2, longName + "\xff").Converter(3, "");
+             w.Device({.Part = "C", .Converters = std::vector<uint16_t>(200, 1)});
+             w.Device({.Part = "C", .Converters = std::vector<uint16_t>(200, 2)});
+             w.Device({.Part = "C", .Converters = {1, 1, 3}});
+             w.Device({.Part = "C", .Converters = std::vector<uint16_t>(200, 1)});
+         }},
+        {"part numbers that differ past 32 bytes, at every byte and by length",
+         [&](ChipWriter& w) {
+             for (const char* tail : {"b", "a", "", "\xe9", "ab", "B", "a", "aa", "\x01"})
+                 w.Device({.Part = prefix + tail});
+             w.Device({.Part = prefix.substr(0, 32)});
+             w.Device({.Part = prefix.substr(0, 31) + "y"});
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        ChipWriter w;
+        w.Adapter(0, "A").Type("T");
+        w.Mfr("M");
+        shape.build(w);
+        LoadedCatalogue l(w);
+        chip::DeviceBrowser b(l.Cat);
+        b.BuildCandidates(chip::AllPositions(l.Cat));
+        b.RunNameSearch("", false);
+        ASSERT_GE(b.RowCount(), 3u) << shape.name;
+        auto byRecord = [](chip::DeviceRefList rows) {
+            std::sort(rows.begin(), rows.end(),
+                      [](const auto& x, const auto& y) { return x.Device < y.Device; });
+            return rows;
+        };
+        for (int column = 0; column < chip::ColumnCount; ++column) {
+            for (int dir : {1, -1}) {
+                chip::DeviceRefList rows = b.Found.FoundList;
+                chip::SortRows(l.Cat, rows, column, dir);
+                ASSERT_EQ(byRecord(rows), byRecord(b.Found.FoundList)) << shape.name << ", column " << column;
+                chip::SortState s;
+                s.SortColumn = column;
+                s.SortDirection[size_t(column)] = dir;
+                for (size_t i = 1; i < rows.size(); ++i)
+                    ASSERT_LE(chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]), 0)
+                        << shape.name << ", column " << column << ", direction " << dir << ", row " << i;
+            }
         }
     }
 }
