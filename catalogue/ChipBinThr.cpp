@@ -13,6 +13,8 @@ namespace chip {
 
 namespace {
 constexpr char InitialVersion[] = "unknown";
+// A thousandth of a stream this long is one 128-byte block; below it every new block is reported.
+constexpr int32_t ProgressThinningFrom = 128000;
 } // namespace
 
 ListIndexError::ListIndexError(long index)
@@ -234,10 +236,11 @@ void LoadChipBin::ParseRecords(int32_t length) {
 
     ParseEnd = End::EndOfData;
     while (ParsePos < DataLength && !Terminated()) {
-        // A report when the position has entered a new 128-byte block (bits 7 to 19) and has also
-        // moved on by a thousandth of the stream, so a large catalogue gets about a thousand reports.
+        // A report when the position has entered a new 128-byte block (bits 7 to 19). Above
+        // ProgressThinningFrom bytes the position must also have moved on by a thousandth of the stream,
+        // so a large catalogue gets about a thousand reports instead of one per block.
         if (ProgressBar && ParsePos > 64 && (lastProgress & 0xFFF80) != (ParsePos & 0xFFF80) &&
-            int64_t(ParsePos - lastProgress) * 1000 >= DataLength) {
+            (DataLength <= ProgressThinningFrom || int64_t(ParsePos - lastProgress) * 1000 >= DataLength)) {
             RunSynchronized([this] { UpdateProgress(); });
             ++progressReports_;
             lastProgress = ParsePos;

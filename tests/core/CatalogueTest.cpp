@@ -275,6 +275,34 @@ TEST(LoadChipBin, ProgressOncePerNewBlock) {
     EXPECT_EQ(bar.max, 480);
 }
 
+TEST(LoadChipBin, ProgressPositionsFollowTheBlockRuleBelow128000Bytes) {
+    // Records of mixed lengths (names of 5, 60 and 200 bytes): every record start that enters a new
+    // 128-byte block past byte 64 is reported, exactly as the rule says, however small the step.
+    const size_t nameLengths[] = {5, 60, 5, 5, 200, 60};
+    for (size_t records : {3u, 40u, 600u, 1200u}) {
+        ChipWriter w;
+        for (size_t i = 0; i < records; ++i)
+            w.Mfr(std::string(nameLengths[i % 6], 'N'));
+        ASSERT_LT(w.StreamSize(), 128000u);
+        RecordingBar bar;
+        testsupport::TempDir dir;
+        std::ofstream(dir.File("CHIP.BIN"), std::ios::binary) << w.Bytes();
+        chip::Catalogue cat;
+        chip::LoadChipBin loader(cat, dir.Folder(), &bar);
+        std::vector<int> expected;
+        int last = 0;
+        loader.OnRecord = [&](chip::RecordRef at, uint8_t, const chip::RecordInfo&) {
+            const int pos = int(at);
+            if (pos > 64 && (last & 0xFFF80) != (pos & 0xFFF80)) {
+                expected.push_back(pos);
+                last = pos;
+            }
+        };
+        loader.Execute();
+        EXPECT_EQ(bar.positions, expected) << records << " records, " << w.StreamSize() << " bytes";
+    }
+}
+
 TEST(LoadChipBin, LargeStreamsGetAboutAThousandReports) {
     ChipWriter w;
     w.Mfr("M");

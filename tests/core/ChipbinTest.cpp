@@ -47,6 +47,12 @@ TEST_F(Chipbin, InfoReportsCountsAndCheck) {
                d = r.Out.find("Device record count error\n"), t = r.Out.find("Type record count error\n");
     EXPECT_TRUE(m != std::string::npos && d != std::string::npos && t != std::string::npos && m < d && d < t)
         << r.Out;
+
+    // The counts of what was read agree, but the last record (an adapter's first byte) is cut off.
+    ChipWriter().Mfr("M").Device({.Part = "D"}).Raw("\x06").WriteFile(path);
+    r = Run("info " + ShellQuote(path));
+    EXPECT_EQ(r.ExitCode, 1) << r.Out;
+    EXPECT_NE(r.Out.find("a record runs past the end of the file"), std::string::npos) << r.Out;
 }
 
 TEST_F(Chipbin, UnusableInputsExitTwo) {

@@ -24,12 +24,14 @@ int RunInfo(const std::string& path) {
         << ", ConverterTable " << cat.ConverterTable.size() << ", PackageTable " << cat.PackageTable.size()
         << '\n';
     out << "Devices: " << cat.DeviceCount() << '\n';
-    const bool parsed = cat.ChipLoaded;
+    // A record that runs past the end of the file ends parsing early: the catalogue is not whole even when
+    // the counts of what came before it agree with the header.
+    const bool whole = cat.ChipLoaded && loader.ParseEnd != chip::LoadChipBin::End::Truncated;
     if (loader.ParseEnd == chip::LoadChipBin::End::Truncated)
         out << "Parsing ended at stream offset " << loader.ParsePos
             << ": a record runs past the end of the file\n";
     const bool passed = chip::RunLoadCheck(cat, [&](std::string_view message) { out << message << '\n'; });
-    return parsed && passed ? ExitOk : ExitCheckFailed;
+    return whole && passed ? ExitOk : ExitCheckFailed;
 }
 } // namespace
 
