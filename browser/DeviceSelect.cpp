@@ -364,6 +364,13 @@ void TformDeviceSelect::FormShow() {
                        FromWin1252(catalogue_.VersionText()));
         browser_ = std::make_unique<chip::DeviceBrowser>(catalogue_);
         deviceModel_->SetBrowser(browser_.get());
+        // A catalogue that could not be read would otherwise look like an empty one.
+        if (!catalogue_.FileError.empty()) {
+            const QString text = QString::fromLocal8Bit(catalogue_.FileError);
+            QTimer::singleShot(0, this, [this, text] {
+                platform::MessageDlg(text, platform::MsgType::Error, platform::Buttons::Ok, this);
+            });
+        }
     }
     FillFilterBoxes();
     FirstPaint = true;

@@ -3,10 +3,12 @@
 #include "catalogue/FileLookup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace chip {
@@ -173,10 +175,21 @@ void LoadChipBin::Execute() {
     namespace fs = std::filesystem;
     cat_.ClearCatalogue();
     const std::string path = FilePath.empty() ? FindFileInFolder(path_, "CHIP.BIN") : FilePath;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return; // a missing file (or a folder of that name): no change
+    cat_.SourceFile = path;
+    cat_.FileError.clear();
+    auto fail = [&](const char* what, const std::string& reason) {
+        if (cat_.FileError.empty())
+            cat_.FileError = std::string(what) + " the device catalogue " + path + ": " + reason;
+    };
+    // A missing file (or a folder of that name) changes nothing else; the user is told why.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail("Cannot open", std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return fail("Cannot open", std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail("Cannot open", "not a regular file");
 
     chipFile_ = std::fopen(path.c_str(), "rb");
+    if (!chipFile_) fail("Cannot open", std::strerror(errno)); // reads then give nothing: an empty stream
+    std::error_code ec;
     const uintmax_t fileSize = fs::file_size(path, ec);
     bool allocated = true;
     {
@@ -200,15 +213,19 @@ void LoadChipBin::Execute() {
         const uintmax_t rest = (!ec && pos >= 0 && uintmax_t(pos) < fileSize) ? fileSize - uintmax_t(pos) : 0;
         if (rest > uintmax_t(INT32_MAX)) {
             allocated = false; // offsets and DataLength are 32-bit: such a stream cannot be held
+            fail("Cannot read", "the file is larger than 2 GiB");
         } else {
             DataLength = int32_t(rest);
             cat_.ChipImage.reset(new (std::nothrow) uint8_t[std::max<size_t>(rest, 1)]);
             allocated = cat_.ChipImage != nullptr;
+            if (!allocated) fail("Cannot read", "not enough memory");
         }
         if (allocated && DataLength > 0) {
             // A file that shrank meanwhile gives fewer bytes; only what was read is parsed.
             DataLength = int32_t(std::fread(cat_.ChipImage.get(), 1, size_t(DataLength), chipFile_));
         }
+        if (chipFile_ && std::ferror(chipFile_))
+            fail("Cannot read", errno ? std::strerror(errno) : "read error");
     }
     if (!allocated) {
         cat_.ClearCatalogue();

@@ -52,6 +52,10 @@ public:
     ChipHeaderBytes ChipHeader;
     std::array<char, 32> ChipVersion{}; // "unknown" and NULs until a file is read
     bool ChipLoaded = false;
+    // The file the last load read or looked for, and why it could not be read: "Cannot open the device
+    // catalogue <path>: <reason>" (or "Cannot read ..."); empty when it was read to its end.
+    std::string SourceFile;
+    std::string FileError;
 
     std::vector<RecordRef> ChipSequence; // manufacturers and devices, interleaved in stream order
     std::vector<RecordRef> ManufacturerTable;

@@ -224,11 +224,21 @@ TEST(LoadChipBin, MissingFileOrFolderOfThatName) {
     EXPECT_EQ(cat.VersionText(), "unknown");
     EXPECT_FALSE(cat.ChipLoaded);
     EXPECT_TRUE(chip::LoadCheckFailures(cat).empty());
+    EXPECT_EQ(cat.FileError,
+              "Cannot open the device catalogue " + dir.File("CHIP.BIN") + ": No such file or directory");
 
     std::filesystem::create_directory(dir.Path() / "CHIP.BIN");
     chip::LoadCatalogueFile(cat, dir.Folder());
     EXPECT_EQ(cat.VersionText(), "unknown");
     EXPECT_FALSE(cat.ChipLoaded);
+    EXPECT_EQ(cat.FileError, "Cannot open the device catalogue " + dir.File("CHIP.BIN") + ": Is a directory");
+
+    std::filesystem::remove(dir.Path() / "CHIP.BIN");
+    ChipWriter().Mfr("M").Device({.Part = "D"}).WriteFile(dir.File("CHIP.BIN"));
+    chip::LoadCatalogueFile(cat, dir.Folder());
+    EXPECT_TRUE(cat.ChipLoaded);
+    EXPECT_EQ(cat.FileError, "") << "a file read to its end";
+    EXPECT_EQ(cat.SourceFile, dir.File("CHIP.BIN"));
 }
 
 TEST(LoadChipBin, FindsTheFileWhateverTheCaseOfItsName) {

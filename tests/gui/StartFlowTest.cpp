@@ -4,6 +4,10 @@
 #include "splash/Splash.h"
 #include "support/WindowFixture.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
 
@@ -105,7 +109,13 @@ private slots:
     void missingCatalogueGivesAnEmptyWindow() {
         WindowFixture f(std::nullopt);
         f.Show();
-        QVERIFY(f.Boxes.Boxes.empty());
+        // Once the window shows, one error box says why the list is empty.
+        QTRY_COMPARE(f.Boxes.Boxes.size(), size_t(1));
+        QCOMPARE(f.Boxes.Boxes[0].Text,
+                 QStringLiteral("Cannot open the device catalogue %1bin/CHIP.BIN: No such "
+                                "file or directory")
+                     .arg(f.ProgramFolder()));
+        QCOMPARE(f.Boxes.Boxes[0].Type, platform::MsgType::Error);
         QCOMPARE(f.W().windowTitle(), QStringLiteral("Quorvel Device Programmer Ver unknown"));
         for (QComboBox* box : {f.W().Adapter, f.W().DB, f.W().PackageSelect}) {
             QCOMPARE(box->count(), 1);
@@ -120,6 +130,32 @@ private slots:
         QTest::keyClicks(f.W().Part, "x y");
         f.W().DeviceListColumnClick(0);
         QCOMPARE(f.W().StatusText(), QStringLiteral("0 Mfr., 0 Parts Found."));
+    }
+
+    void unreadableCatalogueIsNamedWithItsReason_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder of that name") << "folder"
+                                             << "Is a directory";
+        QTest::newRow("no read permission") << "unreadable"
+                                            << "Permission denied";
+    }
+    void unreadableCatalogueIsNamedWithItsReason() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == QStringLiteral("unreadable") && geteuid() == 0) QSKIP("root reads every file");
+        WindowFixture f(kind == QStringLiteral("folder") ? std::nullopt : std::optional(SmallCatalogue()));
+        const QString file = f.ProgramFolder() + QStringLiteral("bin/CHIP.BIN");
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(file));
+        else
+            QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        f.Show();
+        QTRY_COMPARE(
+            f.Boxes.Texts(),
+            QStringList{QStringLiteral("Cannot open the device catalogue %1: %2").arg(file, reason)});
+        QCOMPARE(f.RowCount(), 0);
+        QVERIFY(!f.W().sbOutputTxt->isEnabled());
     }
 
     void splashSizesToItsPictureAndRefusesEarlyClose() {
