@@ -669,7 +669,9 @@ void TformDeviceSelect::ReportRowError(const std::string& message) {
 
 void TformDeviceSelect::sbOutputTxtClick() {
     const DeviceListModel* rows = deviceModel_;
-    ExportDeviceList(this, size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); });
+    ExportDeviceList(
+        this, size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); },
+        catalogue_.SourceFile);
 }
 
 size_t TformDeviceSelect::RowCount() const {

@@ -6,7 +6,8 @@
 
 #include <QFile>
 
-bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row) {
+bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row,
+                      const std::string& catalogueFile) {
     platform::SaveDialogOptions options;
     options.Title = QStringLiteral("Save Device List as...");
     options.DefaultSuffix = QStringLiteral("txt");
@@ -17,8 +18,8 @@ bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip
     const std::optional<QString> path = platform::RunSaveDialog(options, parent);
     if (!path) return false;
 
-    const chip::WriteResult result =
-        chip::WriteExportFile(QFile::encodeName(*path).toStdString(), rowCount, row);
+    const chip::WriteResult result = chip::WriteExportFile(QFile::encodeName(*path).toStdString(), rowCount,
+                                                           row, {chip::CatalogueBeingRead(catalogueFile)});
     if (!result.Ok) {
         platform::MessageDlg(
             QStringLiteral("The device list was not saved.\n%1").arg(QString::fromLocal8Bit(result.Error)),

@@ -1,8 +1,9 @@
 // The text export of the device list: fixed-column lines, CR LF, bytes as stored, written so that a
-// failed export leaves any old file as it was.
+// failed export leaves any old file as it was (output/FileReplace.h).
 #pragma once
 
 #include "browser/DeviceRows.h"
+#include "output/FileReplace.h"
 
 #include <array>
 #include <cstdio>
@@ -19,17 +20,15 @@ std::string ExportHeaderLine();
 // A row's line: Manufacturer, Part Number, Package, DB/SB, Converter, Adapter, Level (no Type).
 std::string ExportRowLine(const DeviceRow& row);
 
-struct WriteResult {
-    bool Ok = true;
-    std::string Error; // why it failed, naming the file
-};
-
-// Writes to a temporary file beside path and puts it in place of path only when body and the flush and
-// close succeeded; otherwise removes it and reports why. body returns false to report a write failure.
-WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body);
+// The catalogue the exported rows were read from, which an export never replaces.
+inline ProtectedFile CatalogueBeingRead(const std::string& path) {
+    return {path, "the device catalogue being read"};
+}
 
 // The export file: the header line and one line per row (rows 0 to rowCount-1), each ended by CR LF.
+// protectedFiles (the catalogue the rows come from) are never replaced.
 WriteResult WriteExportFile(const std::string& path, size_t rowCount,
-                            const std::function<DeviceRow(size_t)>& row);
+                            const std::function<DeviceRow(size_t)>& row,
+                            const std::vector<ProtectedFile>& protectedFiles = {});
 
 } // namespace chip

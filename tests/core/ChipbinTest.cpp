@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using chip::ChipWriter;
@@ -90,6 +91,35 @@ TEST_F(Chipbin, ListTextIsTheExportFile) {
     ASSERT_EQ(Run("list " + ShellQuote(path) + " --output " + ShellQuote(out)).ExitCode, 0);
     std::ifstream f(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), r.Out);
+}
+
+TEST_F(Chipbin, ListOutputNeverReplacesWhatItMustNot) {
+    const std::string before = [&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }();
+    const std::string link = dir.File("link.bin");
+    std::filesystem::create_symlink(path, link);
+    const std::string readOnly = dir.File("readonly.txt");
+    std::ofstream(readOnly) << "keep me";
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    const struct {
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {path, path + ": cannot replace the device catalogue being read"},
+        {link, link + ": cannot replace the device catalogue being read"},
+        {readOnly, readOnly + ": cannot create file: the file is read-only"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Run("list " + ShellQuote(path) + " --output " + ShellQuote(c.output));
+        EXPECT_EQ(r.ExitCode, 2) << c.output;
+        EXPECT_EQ(r.Err, "chipbin: " + c.message + "\n");
+    }
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
+    std::ifstream g(readOnly, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), "keep me");
 }
 
 TEST_F(Chipbin, ListOptions) {

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +92,129 @@ TEST(ExportText, FailuresNameTheFileAndKeepTheOldOne) {
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(ReadAll(old), "keep me");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+// The target as the user names it: what the export writes to and what it must leave alone.
+TEST(ExportText, TargetsAreFollowedRefusedOrKept) {
+    namespace fs = std::filesystem;
+    const std::string header = chip::ExportHeaderLine() + "\r\n";
+    struct Case {
+        const char* what;
+        // Makes the target in the folder and names it; the old file is "old.txt" holding "keep me".
+        std::function<std::string(const testsupport::TempDir&)> make;
+        bool written;           // the new text arrives (in old.txt where a link leads there)
+        const char* error = ""; // part of the refusal's message
+        int newEntries = 0;     // folder entries the write adds
+    };
+    const Case cases[] = {
+        {"a read-only file is refused, whoever asks",
+         [](const auto& d) {
+             fs::permissions(d.File("old.txt"), fs::perms::owner_read | fs::perms::group_read);
+             return d.File("old.txt");
+         },
+         false, "cannot create file: the file is read-only"},
+        {"the catalogue being read, by its own name", [](const auto& d) { return d.File("CHIP.BIN"); }, false,
+         "cannot replace the device catalogue being read"},
+        {"the catalogue being read, through a hard link",
+         [](const auto& d) {
+             fs::create_hard_link(d.File("CHIP.BIN"), d.File("other.txt"));
+             return d.File("other.txt");
+         },
+         false, "cannot replace the device catalogue being read"},
+        {"the catalogue being read, through a symbolic link",
+         [](const auto& d) {
+             fs::create_symlink("CHIP.BIN", d.File("link.txt"));
+             return d.File("link.txt");
+         },
+         false, "cannot replace the device catalogue being read"},
+        {"a symbolic link is followed to the file it names",
+         [](const auto& d) {
+             fs::create_directory(d.Path() / "sub");
+             fs::create_symlink("../old.txt", d.Path() / "sub" / "link1.txt");
+             fs::create_symlink(d.Path() / "sub" / "link1.txt", d.File("link2.txt"));
+             return d.File("link2.txt");
+         },
+         true},
+        {"a link that names no file yet creates that file",
+         [](const auto& d) {
+             fs::remove(d.File("old.txt"));
+             fs::create_symlink("old.txt", d.File("dangling.txt"));
+             return d.File("dangling.txt");
+         },
+         true, "", 1},
+        {"a loop of links is refused",
+         [](const auto& d) {
+             fs::create_symlink("b.txt", d.File("a.txt"));
+             fs::create_symlink("a.txt", d.File("b.txt"));
+             return d.File("a.txt");
+         },
+         false, "cannot create file"},
+        {"a file name of 255 bytes",
+         [](const auto& d) {
+             fs::rename(d.File("old.txt"), d.File(std::string(251, 'n') + ".txt"));
+             fs::create_symlink(std::string(251, 'n') + ".txt", d.File("old.txt"));
+             return d.File(std::string(251, 'n') + ".txt");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        std::ofstream(dir.File("old.txt")) << "keep me";
+        std::ofstream(dir.File("CHIP.BIN")) << "catalogue";
+        const std::string target = c.make(dir);
+        const auto entriesBefore = std::distance(fs::directory_iterator(dir.Path()), {});
+        const auto result =
+            chip::WriteExportFile(target, 0, [](size_t) { return chip::DeviceRow(); },
+                                  {{dir.File("CHIP.BIN"), "the device catalogue being read"}});
+        EXPECT_EQ(result.Ok, c.written) << c.what << ": " << result.Error;
+        EXPECT_EQ(ReadAll(dir.File("CHIP.BIN")), "catalogue") << c.what;
+        if (c.written) {
+            EXPECT_EQ(ReadAll(dir.File("old.txt")), header) << c.what;
+            EXPECT_EQ(ReadAll(target), header) << c.what;
+        } else {
+            EXPECT_NE(result.Error.find(target + ": " + c.error), std::string::npos)
+                << c.what << ": " << result.Error;
+            EXPECT_EQ(ReadAll(dir.File("old.txt")), "keep me") << c.what;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), entriesBefore + c.newEntries)
+            << c.what << ": links stay links, and no temporary file is left";
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            const bool link = entry.path().filename().string().starts_with("link");
+            EXPECT_TRUE(!link || fs::is_symlink(fs::symlink_status(entry.path()))) << c.what;
+        }
+    }
+}
+
+TEST(ExportText, ReplacedFileKeepsItsPermissionsAndDevicesAreWrittenDirectly) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const std::string path = dir.File("List.txt");
+    std::ofstream(path) << "old";
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path, mode);
+    ASSERT_TRUE(chip::WriteExportFile(path, 0, [](size_t) { return chip::DeviceRow(); }).Ok);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(ReadAll(path), chip::ExportHeaderLine() + "\r\n");
+    // /dev/null has no text to keep and must stay the device it is.
+    const auto result = chip::WriteExportFile("/dev/null", 0, [](size_t) { return chip::DeviceRow(); });
+    EXPECT_TRUE(result.Ok) << result.Error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ExportText, AFileTheUserMayNotWriteIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file that has a write permission";
+    testsupport::TempDir dir;
+    const std::string path = dir.File("List.txt");
+    std::ofstream(path) << "keep me";
+    // Writable by the group and others, but not by its owner, who is this user.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write);
+    const auto result = chip::WriteExportFile(path, 0, [](size_t) { return chip::DeviceRow(); });
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, path + ": cannot create file: Permission denied");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadAll(path), "keep me");
 }
 
 } // namespace

@@ -258,6 +258,28 @@ private slots:
         QVERIFY(f.Boxes.Boxes[0].Text.contains(bad));
         QCOMPARE(f.Boxes.Boxes[0].Type, platform::MsgType::Error);
 
+        // The catalogue the list was read from is never a target, by whatever name it is given.
+        const QString catalogue = f.ProgramFolder() + QStringLiteral("bin/CHIP.BIN");
+        const QByteArray catalogueBytes = [&] {
+            QFile c(catalogue);
+            return c.open(QIODevice::ReadOnly) ? c.readAll() : QByteArray();
+        }();
+        const QString link = out.path() + QStringLiteral("/catalogue.txt");
+        QVERIFY(QFile::link(catalogue, link));
+        for (const QString& target : {catalogue, link}) {
+            platform::SetSaveDialogHook(
+                [&](const platform::SaveDialogOptions&) -> std::optional<QString> { return target; });
+            f.Boxes.Boxes.clear();
+            f.W().sbOutputTxtClick();
+            QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
+            QVERIFY2(f.Boxes.Boxes[0].Text.contains(target +
+                                                    QStringLiteral(": cannot replace the device catalogue")),
+                     qPrintable(f.Boxes.Boxes[0].Text));
+            QFile c(catalogue);
+            QVERIFY(c.open(QIODevice::ReadOnly));
+            QCOMPARE(c.readAll(), catalogueBytes);
+        }
+
         // Cancelling writes nothing.
         platform::SetSaveDialogHook(
             [](const platform::SaveDialogOptions&) { return std::optional<QString>(); });

@@ -144,8 +144,8 @@ int RunList(const ListOptions& o) {
         if (!WriteList(stdout, o, b) || std::fflush(stdout) != 0) throw UsageError{"cannot write the list"};
         return ExitOk;
     }
-    const chip::WriteResult result =
-        chip::WriteFileAtomically(o.Output, [&](std::FILE* f) { return WriteList(f, o, b); });
+    const chip::WriteResult result = chip::WriteFileAtomically(
+        o.Output, [&](std::FILE* f) { return WriteList(f, o, b); }, {chip::CatalogueBeingRead(o.Path)});
     if (!result.Ok) throw UsageError{result.Error};
     return ExitOk;
 }
