@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for N seconds (default 20), seeded
-# with its corpus folder tests/corpus/<name without fuzz_> (read only: new inputs go to
-# build-fuzz/corpus-<name>). A crash leaves its input in build-fuzz/ and makes this script fail.
+# with its corpus folder tests/corpus/<name without fuzz_> (fuzz_browse: also tests/corpus/catalogue; read
+# only: new inputs go to build-fuzz/corpus-<name>). A crash leaves its input in build-fuzz/ and makes this script fail.
 # Usage: scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +17,16 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 failed=()
 for target in "${targets[@]}"; do
-  seed="tests/corpus/${target#fuzz_}"
+  seed_dirs=("tests/corpus/${target#fuzz_}")
+  # The whole-path target starts from every catalogue the loader's corpus holds as well.
+  [ "$target" = fuzz_browse ] && seed_dirs+=(tests/corpus/catalogue)
   work="build-fuzz/corpus-$target"
   mkdir -p "$work"
   seeds=()
-  [ -d "$seed" ] && seeds+=("../$seed")
-  echo "== $target: ${seconds} s, seeded from ${seed}"
+  for seed in "${seed_dirs[@]}"; do
+    [ -d "$seed" ] && seeds+=("../$seed")
+  done
+  echo "== $target: ${seconds} s, seeded from ${seed_dirs[*]}"
   if (cd build-fuzz && "./$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       "../$work" "${seeds[@]}" >"$target.log" 2>&1); then
     grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added)" "build-fuzz/$target.log" || true

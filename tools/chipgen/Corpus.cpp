@@ -41,7 +41,7 @@ ChipWriter Small() {
 
 } // namespace
 
-std::vector<CorpusFile> DamagedCatalogues() {
+std::vector<CorpusFile> CorpusCatalogues() {
     std::vector<CorpusFile> files;
     auto add = [&](std::string name, std::string bytes) {
         files.push_back({std::move(name), std::move(bytes)});
@@ -154,6 +154,36 @@ std::vector<CorpusFile> DamagedCatalogues() {
     {
         ChipWriter w = Small();
         add("stream-cut-after-hardware.bin", CutStream(w, 300));
+    }
+
+    // Catalogues that load cleanly and pass the load check but are hard on what runs after loading:
+    // texts that agree for thousands of bytes, full lists, identical rows.
+    {
+        ChipWriter w;
+        w.Package(1, std::string(3000, 'P')).Package(2, std::string(3000, 'P') + "Q").Type("EPROM");
+        w.Mfr("ACME");
+        for (uint16_t id : {1, 1, 2, 1})
+            w.Device({.Part = "27C256", .Packages = std::vector<uint16_t>(255, id)});
+        add("package-of-3000-bytes-listed-255-times.bin", w.Bytes());
+    }
+    {
+        ChipWriter w;
+        w.Converter(4, std::string(700, 'C')).Converter(5, "").Type("EPROM");
+        w.Mfr("ACME");
+        w.Device({.Part = std::string(1200, 'X'), .Converters = std::vector<uint16_t>(255, 4)});
+        w.Device({.Part = std::string(1200, 'X'), .Converters = std::vector<uint16_t>(255, 4)});
+        w.Device({.Part = std::string(1200, 'X') + "Y", .Converters = {5, 4, 5}});
+        add("identical-long-part-numbers-and-converters.bin", w.Bytes());
+    }
+    {
+        ChipWriter w;
+        w.Adapter(1, "ADP").Board(1, 1, "SB").Package(1, "DIP8").Type("EPROM");
+        for (const char* mfr : {"Same Name", "Same Name"}) {
+            w.Mfr(mfr);
+            for (int i = 0; i < 60; ++i)
+                w.Device({.Part = "AT28C256", .AdapterId = 1, .BoardId = 1, .Packages = {1}});
+        }
+        add("identical-rows.bin", w.Bytes());
     }
     return files;
 }

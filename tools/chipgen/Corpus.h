@@ -1,4 +1,5 @@
-// Damaged catalogues for the corpus test and the fuzzer's seeds: each one file that shows one fault.
+// The catalogue corpus for the corpus tests and the fuzzers' seeds: damaged files that each show one fault,
+// and whole files that are hard on what runs after loading.
 #pragma once
 
 #include <string>
@@ -11,6 +12,6 @@ struct CorpusFile {
     std::string Bytes; // the whole file
 };
 
-std::vector<CorpusFile> DamagedCatalogues();
+std::vector<CorpusFile> CorpusCatalogues();
 
 } // namespace chipgen

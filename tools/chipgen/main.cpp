@@ -1,4 +1,4 @@
-// chipgen: writes invented device catalogues (demo and benchmark data) and the damaged-catalogue corpus.
+// chipgen: writes invented device catalogues (demo and benchmark data) and the catalogue corpus.
 #include "Corpus.h"
 #include "Generator.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.Seed, "seed of the random choices");
     auto* out = app.add_option("--output", output, "catalogue file to write");
     auto* dir =
-        app.add_option("--corpus", corpus, "write the damaged-catalogue corpus into this folder instead");
+        app.add_option("--corpus", corpus, "write the catalogue corpus (damaged and awkward files) into this folder instead");
     out->excludes(dir);
     dir->excludes(out);
     CLI11_PARSE(app, argc, argv);
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (!corpus.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(corpus, ec);
-        for (const chipgen::CorpusFile& f : chipgen::DamagedCatalogues()) {
+        for (const chipgen::CorpusFile& f : chipgen::CorpusCatalogues()) {
             const std::string path = (std::filesystem::path(corpus) / f.Name).string();
             std::ofstream file(path, std::ios::binary | std::ios::trunc);
             if (!file.write(f.Bytes.data(), std::streamsize(f.Bytes.size())).flush()) {

@@ -1,0 +1,230 @@
+#include "support/UserPath.h"
+
+#include "browser/DeviceBrowser.h"
+#include "catalogue/Win1252.h"
+#include "output/ExportText.h"
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+using chip::Catalogue;
+using chip::DeviceRef;
+using chip::DeviceRefList;
+
+class Run {
+public:
+    Run(const Catalogue& cat, uint64_t seed)
+        : cat_(cat), rng_(seed), full_(cat, /*partLists=*/true), lean_(cat, /*partLists=*/false) {}
+
+    std::vector<std::string> Problems;
+
+    void All() {
+        const chip::FilterPositions all = chip::AllPositions(cat_);
+        CheckBoxItems();
+        std::vector<chip::FilterPositions> positions = {all};
+        for (int i = 0; i < 3; ++i) {
+            chip::FilterPositions p{Pick(int(cat_.AdapterTable.size())), Pick(int(cat_.BoardTable.size())),
+                                    Pick(int(cat_.PackageTable.size()))};
+            positions.push_back(p);
+            positions.push_back(chip::Cascade(cat_, 1 + int(rng_() % 3), p));
+        }
+        for (const chip::FilterPositions& p : positions) {
+            full_.BuildCandidates(p);
+            lean_.BuildCandidates(p);
+            if (!(full_.CandidateList == lean_.CandidateList))
+                Broken("the candidate lists of one state differ");
+            for (int s = 0; s < 3; ++s) {
+                const std::string text = s == 0 && p == all ? std::string() : SearchText();
+                for (bool orMode : {false, true})
+                    Search(p, text, orMode);
+            }
+        }
+    }
+
+private:
+    void Broken(const std::string& what) {
+        if (Problems.size() < 20) Problems.push_back(what);
+    }
+    std::string Where(const chip::FilterPositions& p, const std::string& text, bool orMode) const {
+        std::ostringstream s;
+        s << "boxes " << p.Adapter << "/" << p.DB << "/" << p.PackageSelect << ", search \"" << text << "\""
+          << (orMode ? " (Or)" : " (And)");
+        return s.str();
+    }
+
+    // A position of a box with count entries before "All": -1 (none) to count ("All").
+    int Pick(int count) { return int(rng_() % uint64_t(count + 2)) - 1; }
+
+    void CheckBoxItems() {
+        const std::pair<chip::FilterTag, size_t> boxes[] = {
+            {chip::TagAdapter, cat_.AdapterTable.size()},
+            {chip::TagDB, cat_.BoardTable.size()},
+            {chip::TagPackageSelect, cat_.PackageTable.size()}};
+        for (auto [tag, count] : boxes) {
+            const std::vector<std::string_view> items = chip::FilterBoxItems(cat_, tag);
+            if (items.size() != count + 1 || items.back() != "All")
+                Broken("box " + std::to_string(tag) + " does not hold its table and All");
+        }
+    }
+
+    // One to three words cut from the catalogue's texts: pieces of part numbers, starts of manufacturer
+    // words, now and then a word found nowhere; blanks doubled at times.
+    std::string SearchText() {
+        std::string text;
+        const int words = 1 + int(rng_() % 3);
+        for (int w = 0; w < words; ++w) {
+            if (w) text += rng_() % 4 == 0 ? "  " : " ";
+            text += Word();
+        }
+        return text;
+    }
+    std::string Word() {
+        const size_t devices = cat_.DeviceCount();
+        const size_t mfrs = cat_.ManufacturerTable.size();
+        const int kind = int(rng_() % 8);
+        if (kind < 4 && devices > 0) {
+            size_t n = rng_() % cat_.ChipSequence.size();
+            while (!cat_.IsDevice(cat_.ChipSequence[n]))
+                n = (n + 1) % cat_.ChipSequence.size();
+            return Piece(cat_.PartName(cat_.ChipSequence[n]));
+        }
+        if (kind < 7 && mfrs > 0) {
+            std::string_view name = cat_.Manufacturer(cat_.ManufacturerTable[rng_() % mfrs]).Name();
+            const size_t space = name.find(' ', rng_() % (name.size() + 1));
+            name = space == std::string_view::npos
+                       ? name.substr(name.size() - std::min<size_t>(name.size(), 6))
+                       : name.substr(space + 1);
+            return std::string(name.substr(0, 1 + rng_() % 6));
+        }
+        return "ZQX";
+    }
+    std::string Piece(std::string_view text) {
+        if (text.empty()) return "Q";
+        const size_t from = rng_() % text.size();
+        return std::string(text.substr(from, 1 + rng_() % 5));
+    }
+
+    void Search(const chip::FilterPositions& p, const std::string& text, bool orMode) {
+        full_.RunNameSearch(text, orMode);
+        lean_.RunNameSearch(text, orMode);
+        const std::string where = Where(p, text, orMode);
+        const DeviceRefList& found = full_.Found.FoundList;
+        if (!(found == lean_.Found.FoundList) || full_.Found.MfrList != lean_.Found.MfrList)
+            Broken(where + ": the search with and without part lists differs");
+        // One manufacturer entry per run of rows of one manufacturer record.
+        size_t runs = 0;
+        for (size_t i = 0; i < found.size(); ++i)
+            runs += i == 0 || found[i].Mfr != found[i - 1].Mfr;
+        if (full_.Found.MfrList.size() != runs)
+            Broken(where + ": the manufacturer list does not follow the rows");
+        if (found.size() > full_.CandidateList.size()) Broken(where + ": more found than candidates");
+        for (size_t i = 1; i < found.size(); ++i) {
+            if (found[i].Ordinal <= found[i - 1].Ordinal) {
+                Broken(where + ": found rows out of catalogue order");
+                break;
+            }
+        }
+        CheckManufacturers(where);
+        const DeviceRefList unsorted = found;
+        for (int column = 0; column < chip::ColumnCount; ++column) {
+            for (int direction : {1, -1})
+                CheckSort(where, unsorted, column, direction);
+        }
+        // Header clicks as the window makes them, then the output of the order they leave.
+        for (int clicks = 0; clicks < 2; ++clicks)
+            full_.ColumnClick(int(rng_() % chip::ColumnCount), rng_() % 2 == 0, rng_() % 2 == 0);
+        if (full_.Found.FoundList.size() != unsorted.size())
+            Broken(where + ": a header click changed the row count");
+        CheckOutput(where);
+    }
+
+    void CheckManufacturers(const std::string& where) {
+        const auto& mfrs = full_.Found.MfrList;
+        for (size_t i = 0; i < mfrs.size(); ++i) {
+            if (mfrs[i].size() > chip::KeyLength) Broken(where + ": a manufacturer entry longer than 32");
+            const long row = full_.FindManufacturerRow(mfrs[i]);
+            if (row < 0 || size_t(row) >= full_.RowCount() ||
+                cat_.Manufacturer(full_.Found.FoundList[size_t(row)].Mfr).Name().substr(0, chip::KeyLength) !=
+                    mfrs[i])
+                Broken(where + ": the jump to manufacturer " + std::to_string(i) + " misses");
+        }
+    }
+
+    void CheckSort(const std::string& where, const DeviceRefList& rows, int column, int direction) {
+        DeviceRefList sorted = rows;
+        chip::SortRows(cat_, sorted, column, direction);
+        const std::string what =
+            where + ", column " + std::to_string(column) + " sorted " + (direction > 0 ? "up" : "down");
+        auto byOrdinal = [](DeviceRefList v) {
+            std::sort(v.begin(), v.end(),
+                      [](const DeviceRef& a, const DeviceRef& b) { return a.Ordinal < b.Ordinal; });
+            return v;
+        };
+        if (!(byOrdinal(sorted) == byOrdinal(rows))) {
+            Broken(what + ": not a permutation of the rows");
+            return;
+        }
+        chip::SortState state;
+        state.SortColumn = column;
+        state.SortDirection[size_t(column)] = direction;
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            if (chip::CompareRows(cat_, state, sorted[i - 1], sorted[i]) > 0) {
+                Broken(what + ": rows " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                       " out of order");
+                return;
+            }
+        }
+    }
+
+    // The export file's lines and the printed list's texts of every row in the present order.
+    void CheckOutput(const std::string& where) {
+        std::string file = chip::ExportHeaderLine() + "\r\n";
+        size_t lineBreaksInTexts = 0;
+        for (size_t i = 0; i < full_.RowCount(); ++i) {
+            const chip::DeviceRow row = full_.Row(i);
+            const std::string line = chip::ExportRowLine(row);
+            // Seven fields: six padded to 18, 18, 14, 16, 25 and 10 characters, each with its blank.
+            size_t least = 18 + 18 + 14 + 16 + 25 + 10 + 6 + row.Text[chip::ColLevel].size();
+            if (line.size() < least || line.compare(0, row.Text[0].size(), row.Text[0]) != 0)
+                Broken(where + ": export line " + std::to_string(i) + " is not the row's fields");
+            for (size_t t = 0; t < 7; ++t)
+                lineBreaksInTexts += size_t(std::count(row.Text[t].begin(), row.Text[t].end(), '\n'));
+            file += line;
+            file += "\r\n";
+            // The printed list shows the same seven texts, decoded for the screen.
+            for (size_t t = 0; t < 7; ++t) {
+                if (chip::Win1252ToUtf8(row.Text[t]).size() < row.Text[t].size())
+                    Broken(where + ": a printed text lost bytes");
+            }
+        }
+        const size_t lines = size_t(std::count(file.begin(), file.end(), '\n')) - lineBreaksInTexts;
+        if (lines != full_.RowCount() + 1)
+            Broken(where + ": the export does not hold one line per row and the header");
+    }
+
+    const Catalogue& cat_;
+    std::mt19937_64 rng_;
+    chip::DeviceBrowser full_, lean_;
+};
+
+} // namespace
+
+std::vector<std::string> RunUserPath(const Catalogue& catalogue, uint64_t seed) {
+    Run run(catalogue, seed);
+    run.All();
+    return run.Problems;
+}
+
+uint64_t SeedOf(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+} // namespace testsupport

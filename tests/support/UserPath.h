@@ -1,0 +1,24 @@
+// What a user does with a catalogue once it has loaded, as one routine over any loaded catalogue: the
+// corpus test and the whole-path fuzz target both run it.
+#pragma once
+
+#include "catalogue/ChipBinThr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Fills the three boxes, builds candidates for several box positions (chosen by seed) and after each
+// cascade, runs name searches with words cut from the catalogue's own texts in And and Or mode (with and
+// without the per-load part lists, which must agree), sorts every column both ways, jumps to each
+// manufacturer, and builds the export lines and the printed rows of each result. Checks what is cheap to
+// check: the found count, the manufacturer list, sorts as permutations in order, one export line per row
+// plus the header. Returns one line per broken rule; empty when all hold. The same seed gives the same run.
+std::vector<std::string> RunUserPath(const chip::Catalogue& catalogue, uint64_t seed);
+
+// A seed made from input bytes, so that a fuzzer's input also chooses the user's steps.
+uint64_t SeedOf(const std::string& bytes);
+
+} // namespace testsupport
