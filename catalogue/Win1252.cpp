@@ -1,5 +1,7 @@
 #include "catalogue/Win1252.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -55,8 +57,20 @@ char32_t Win1252ToUnicode(unsigned char byte) {
 std::string Win1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes)
-        AppendUtf8(out, Win1252ToUnicode(b));
+    // Runs of ASCII, which most texts are entirely, are copied as they are.
+    for (size_t i = 0; i < bytes.size();) {
+        size_t ascii = i;
+        for (uint64_t word; ascii + 8 <= bytes.size(); ascii += 8) {
+            std::memcpy(&word, bytes.data() + ascii, 8);
+            if (word & 0x8080808080808080u) break;
+        }
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        out.append(bytes.data() + i, ascii - i);
+        if (ascii < bytes.size())
+            AppendUtf8(out, Win1252ToUnicode(static_cast<unsigned char>(bytes[ascii++])));
+        i = ascii;
+    }
     return out;
 }
 

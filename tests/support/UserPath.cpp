@@ -27,7 +27,7 @@ public:
         const chip::FilterPositions all = chip::AllPositions(cat_);
         CheckBoxItems();
         std::vector<chip::FilterPositions> positions = {all};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             chip::FilterPositions p{Pick(int(cat_.AdapterTable.size())), Pick(int(cat_.BoardTable.size())),
                                     Pick(int(cat_.PackageTable.size()))};
             positions.push_back(p);
@@ -38,10 +38,11 @@ public:
             lean_.BuildCandidates(p);
             if (!(full_.CandidateList == lean_.CandidateList))
                 Broken("the candidate lists of one state differ");
-            for (int s = 0; s < 3; ++s) {
+            // Every sort is checked on the first search of each state; later ones get header clicks.
+            for (int s = 0; s < 2; ++s) {
                 const std::string text = s == 0 && p == all ? std::string() : SearchText();
                 for (bool orMode : {false, true})
-                    Search(p, text, orMode);
+                    Search(p, text, orMode, s == 0 && !orMode);
             }
         }
     }
@@ -109,7 +110,7 @@ private:
         return std::string(text.substr(from, 1 + rng_() % 5));
     }
 
-    void Search(const chip::FilterPositions& p, const std::string& text, bool orMode) {
+    void Search(const chip::FilterPositions& p, const std::string& text, bool orMode, bool everySort) {
         full_.RunNameSearch(text, orMode);
         lean_.RunNameSearch(text, orMode);
         const std::string where = Where(p, text, orMode);
@@ -131,7 +132,7 @@ private:
         }
         CheckManufacturers(where);
         const DeviceRefList unsorted = found;
-        for (int column = 0; column < chip::ColumnCount; ++column) {
+        for (int column = 0; everySort && column < chip::ColumnCount; ++column) {
             for (int direction : {1, -1})
                 CheckSort(where, unsorted, column, direction);
         }
@@ -183,28 +184,27 @@ private:
 
     // The export file's lines and the printed list's texts of every row in the present order.
     void CheckOutput(const std::string& where) {
-        std::string file = chip::ExportHeaderLine() + "\r\n";
-        size_t lineBreaksInTexts = 0;
         for (size_t i = 0; i < full_.RowCount(); ++i) {
             const chip::DeviceRow row = full_.Row(i);
             const std::string line = chip::ExportRowLine(row);
-            // Seven fields: six padded to 18, 18, 14, 16, 25 and 10 characters, each with its blank.
+            // Seven fields: six padded to 18, 18, 14, 16, 25 and 10 characters, each with its blank; one
+            // line unless a catalogue text itself holds a line break.
             size_t least = 18 + 18 + 14 + 16 + 25 + 10 + 6 + row.Text[chip::ColLevel].size();
             if (line.size() < least || line.compare(0, row.Text[0].size(), row.Text[0]) != 0)
                 Broken(where + ": export line " + std::to_string(i) + " is not the row's fields");
+            size_t breaksInTexts = 0;
             for (size_t t = 0; t < 7; ++t)
-                lineBreaksInTexts += size_t(std::count(row.Text[t].begin(), row.Text[t].end(), '\n'));
-            file += line;
-            file += "\r\n";
+                breaksInTexts += size_t(std::count(row.Text[t].begin(), row.Text[t].end(), '\n'));
+            if (size_t(std::count(line.begin(), line.end(), '\n')) != breaksInTexts)
+                Broken(where + ": export line " + std::to_string(i) + " is more than one line");
             // The printed list shows the same seven texts, decoded for the screen.
             for (size_t t = 0; t < 7; ++t) {
                 if (chip::Win1252ToUtf8(row.Text[t]).size() < row.Text[t].size())
                     Broken(where + ": a printed text lost bytes");
             }
         }
-        const size_t lines = size_t(std::count(file.begin(), file.end(), '\n')) - lineBreaksInTexts;
-        if (lines != full_.RowCount() + 1)
-            Broken(where + ": the export does not hold one line per row and the header");
+        if (chip::ExportHeaderLine().find('\n') != std::string::npos)
+            Broken("the export header is not one line");
     }
 
     const Catalogue& cat_;

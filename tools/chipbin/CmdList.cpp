@@ -204,8 +204,9 @@ void RegisterList(CLI::App& app, Action& action) {
     cmd->add_flag("--status", o->Status, "print only the status text, e.g. \"12 Mfr., 340 Parts Found.\"")
         ->excludes(mfr);
     cmd->add_option("--output", o->Output,
-                    "write to this file (replaced only when complete) instead of standard "
-                    "output")
+                    "write to this file instead of standard output: replaced only when complete, a "
+                    "symbolic link followed to its file; a read-only file and the catalogue being read "
+                    "are refused (exit 2)")
         ->type_name("FILE");
     cmd->footer(R"(
 The text format is the program's export file: a header line, then one line per device in fixed columns
