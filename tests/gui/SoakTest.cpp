@@ -7,9 +7,14 @@
 //
 // The catalogue is fixed; the actions follow the seed alone, so a seed replays its run exactly. A failure
 // names the seed, the action number and the last actions. Environment:
-//   SOAK_SEED=S      another seed (default 20260611); SOAK_SEED=random draws one and prints it
+//   SOAK_SEED=S      another seed (default 5); SOAK_SEED=random draws one and prints it
 //   SOAK_ACTIONS=N   another number of actions (default 2000)
 // e.g. SOAK_SEED=17 SOAK_ACTIONS=50000 build/SoakTest
+//
+// Seed 5 is the default because of what it found: at action 875 a Tab from the package box into the
+// manufacturer list, just after a search, selected the first manufacturer's first row. The window jumped
+// whenever the list's current entry changed, and a list makes an entry current by itself when the focus
+// enters it without one; now only keys that move through the list jump.
 #include "browser/DeviceBrowser.h"
 #include "output/DeviceRpt.h"
 #include "platform/HelpEngine.h"
@@ -18,11 +23,13 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolBar>
 
 #include <algorithm>
@@ -36,7 +43,7 @@ using platform::ToWin1252;
 
 namespace {
 
-constexpr uint32_t DefaultSeed = 20260611;
+constexpr uint32_t DefaultSeed = 5;
 constexpr int DefaultActions = 2000;
 
 // The catalogue and the texts that typing draws its characters from.
@@ -250,6 +257,8 @@ private:
         AndOr,
         Preview,
         Help,
+        Tab,
+        Away,
         Close
     };
 
@@ -264,7 +273,7 @@ private:
                                   {Kind::Header, 8}, {Kind::Click, 12},    {Kind::Keys, 3},
                                   {Kind::Clear, 4},  {Kind::Assign, 10},   {Kind::Maker, 7},
                                   {Kind::AndOr, 4},  {Kind::Preview, 3},   {Kind::Help, 1},
-                                  {Kind::Close, 1}};
+                                  {Kind::Tab, 2},    {Kind::Away, 1},      {Kind::Close, 1}};
         int total = 0;
         for (const Weighted& k : table)
             total += k.Weight;
@@ -302,6 +311,10 @@ private:
             return OpenPreview(inPreview, o);
         case Kind::Help:
             return DeviceHelp(o);
+        case Kind::Tab:
+            return TabKey(o);
+        case Kind::Away:
+            return SwitchAway(o);
         case Kind::Close:
             return CancelClose(o);
         }
@@ -656,6 +669,31 @@ private:
         return {};
     }
 
+    // Tab or Shift+Tab moves the focus through the window's controls; it chooses nothing.
+    QString TabKey(Outcome&) {
+        const bool back = Below(3) == 0;
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : w_.Part;
+        QTest::keyClick(from, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* to = QApplication::focusWidget();
+        Log(QStringLiteral("%1 from %2 to %3")
+                .arg(back ? "Shift+Tab" : "Tab", from->objectName(), to ? to->objectName() : QString()));
+        return {};
+    }
+
+    // The user turns to another program and comes back: the window loses and regains the focus.
+    QString SwitchAway(Outcome&) {
+        other_.show();
+        other_.activateWindow();
+        QCoreApplication::processEvents();
+        const bool left = QApplication::activeWindow() == &other_;
+        other_.hide();
+        w_.activateWindow();
+        QCoreApplication::processEvents();
+        Log(QStringLiteral("another window, then back"));
+        if (!left || QApplication::activeWindow() != &w_) return Failure("the windows did not take turns");
+        return {};
+    }
+
     QString CancelClose(Outcome&) {
         const size_t before = f_.Boxes.Boxes.size();
         f_.Boxes.Answer = platform::mrCancel;
@@ -848,6 +886,7 @@ private:
 
     chip::DeviceBrowser ref_, plain_;
     HelpRecorder help_;
+    QWidget other_; // another program's window
     Display display_;
     int shownRow_ = -1; // the selected row at the last check
     std::array<int, chip::ColumnCount> direction_, glyph_;
@@ -877,16 +916,21 @@ private slots:
             QVERIFY2(ok && actions >= 0, "SOAK_ACTIONS is a count");
         }
         qInfo("soak: seed %u, %d actions", seed, actions);
-        testHandler = qInstallMessageHandler(QuietOffscreenWarnings);
 
         SoakData data = SoakCatalogue();
         WindowFixture f(data.Writer);
         QAbstractItemModelTester rows(&f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester makers(f.W().MfrList->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The preview as the program start sets it up.
         TQRListForm report(f.W());
         QRListForm = &report;
         f.W().PreviewHandler = [&f] { QRListForm->Preview(&f.W()); };
+        testHandler = qInstallMessageHandler(QuietOffscreenWarnings);
+        const auto restore = qScopeGuard([] {
+            QRListForm = nullptr;
+            qInstallMessageHandler(testHandler);
+        });
         f.Show();
         QVERIFY(f.W().Catalogue().ChipLoaded);
         QVERIFY(f.RowCount() > 300);
@@ -895,9 +939,6 @@ private slots:
         clock.start();
         Soak soak(f, report, data.Texts, seed, actions);
         const QString failure = soak.Run();
-        QRListForm = nullptr;
-        f.W().PreviewHandler = nullptr;
-        qInstallMessageHandler(testHandler);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         qInfo("soak: %d actions in %lld ms", soak.Done(), clock.elapsed());
     }
