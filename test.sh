@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the core tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target, then the Debian
-# package: built, installed, started and removed (as root or through sudo).
+# Installs what is missing, builds, and runs every test: the normal build, then every test again (the
+# window tests too, offscreen) built with AddressSanitizer and UndefinedBehaviorSanitizer, then a short run
+# of each fuzz target, then the Debian package: built, installed, started and removed (as root or through
+# sudo).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
-scripts/build.sh build-asan -DCHIP_SANITIZE=ON -DCHIP_BUILD_GUI=OFF -DCHIP_BUILD_BENCH=OFF
+scripts/build.sh build-asan -DCHIP_SANITIZE=ON -DCHIP_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j2)
 # The fuzz targets, 15 seconds each, seeded from the corpus.
 scripts/fuzz.sh 15

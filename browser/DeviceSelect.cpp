@@ -14,9 +14,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -44,6 +44,22 @@ constexpr std::array<int, chip::ColumnCount> ColumnWidths = {120, 160, 100, 100,
 int TagOf(const QObject* sender) {
     return sender ? sender->property("Tag").toInt() : 0;
 }
+
+// The manufacturer list, which tells when a key moved its current entry. A view also makes an entry current
+// by itself when the focus enters it without one (by Tab, or the window coming back to the front), and
+// that is no choice of the user.
+class KeyedListView : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void()> OnKeyMove;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QPersistentModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (OnKeyMove && currentIndex() != before) OnKeyMove();
+    }
+};
 } // namespace
 
 TformDeviceSelect::TformDeviceSelect(QWidget* parent) : QMainWindow(parent) {
@@ -162,7 +178,7 @@ void TformDeviceSelect::BuildControls() {
     SelectedName->raise();
     SelectedName->adjustSize();
 
-    MfrList = new QListView(this);
+    MfrList = new KeyedListView(this);
     MfrList->setObjectName(QStringLiteral("MfrList"));
     MfrList->setFixedWidth(px(164));
     MfrList->setUniformItemSizes(true);
@@ -290,10 +306,8 @@ void TformDeviceSelect::WireEvents() {
     for (QAction* a : {mAnd, mOr})
         connect(a, &QAction::triggered, this, [this, a] { mAndOrClick(a); });
     connect(MfrList, &QAbstractItemView::clicked, this, [this] { MfrListClick(); });
-    connect(MfrList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        // Moving through the list with the keyboard jumps as a click does.
-        if (MfrList->hasFocus() && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) MfrListClick();
-    });
+    // Moving through the list with the keyboard jumps as a click does.
+    static_cast<KeyedListView*>(MfrList)->OnKeyMove = [this] { MfrListClick(); };
     connect(DeviceList->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { DeviceListColumnClick(c); });
     ConnectDeviceListChange();

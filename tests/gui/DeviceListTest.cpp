@@ -211,6 +211,35 @@ private slots:
         QCOMPARE(f.Cell(5, 1), QStringLiteral("B1099"));
     }
 
+    // Keys that move through the manufacturer list jump as clicks do; the entry that the list makes current
+    // when the focus enters it (by Tab, or the window coming back to the front) is no choice of the user.
+    void manufacturerKeysJumpFocusDoesNot() {
+        WindowFixture f(ThreeMakers());
+        f.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.W()));
+        f.W().PackageSelect->setFocus();
+        QTest::keyClick(f.W().PackageSelect, Qt::Key_Tab);
+        QVERIFY(f.W().MfrList->hasFocus());
+        QCOMPARE(f.W().SelectedRow(), -1);
+        QTest::keyClick(f.W().MfrList, Qt::Key_Down);
+        QCOMPARE(f.W().MfrList->currentIndex().row(), 1);
+        QCOMPARE(f.W().SelectedRow(), 100);
+        QTest::keyClick(f.W().MfrList, Qt::Key_End);
+        QCOMPARE(f.W().SelectedRow(), 200);
+
+        // A search empties the list's current entry; coming back to the window keeps the selection.
+        f.W().Part->setText(QStringLiteral("B10"));
+        f.Select(3);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.W()));
+        QVERIFY(f.W().MfrList->hasFocus());
+        QCOMPARE(f.W().SelectedRow(), 3);
+    }
+
     void typeErrorIsReportedOnce() {
         chip::ChipWriter w;
         w.Type("EPROM");
