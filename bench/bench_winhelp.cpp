@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -45,7 +46,7 @@ const std::string& HelpFile() {
                       {"see also", false, false, "IDH_" + std::to_string((i + 1) % TopicCount)}}});
             w.Topic(std::move(t));
         }
-        w.Save(p);
+        if (!w.Save(p).Ok) std::abort();
         return p;
     }();
     return path;

@@ -259,7 +259,6 @@ void LoadChipBin::ParseRecords(int32_t length) {
         if (ProgressBar && ParsePos > 64 && (lastProgress & 0xFFF80) != (ParsePos & 0xFFF80) &&
             (DataLength <= ProgressThinningFrom || int64_t(ParsePos - lastProgress) * 1000 >= DataLength)) {
             RunSynchronized([this] { UpdateProgress(); });
-            ++progressReports_;
             lastProgress = ParsePos;
         }
         const RecordRef r = RecordRef(ParsePos);

@@ -169,9 +169,6 @@ public:
     void Terminate() { terminated_.store(true); }
     bool Terminated() const { return terminated_.load(); }
 
-    // Progress reports made so far (for tests and benchmarks).
-    int ProgressReports() const { return progressReports_; }
-
 private:
     uint8_t ReadByte();
     void ReadText(std::array<char, 32>& buffer);
@@ -181,7 +178,6 @@ private:
     std::string path_;
     std::FILE* chipFile_ = nullptr;
     std::atomic<bool> terminated_{false};
-    int progressReports_ = 0;
 };
 
 // Loads a catalogue in the calling thread (command line, tests, benchmarks).

@@ -1,20 +1,18 @@
-// A progress bar that the loader moves. Setting a value only records it and schedules a repaint:
-// QProgressBar repaints synchronously on every change, which costs more than the load step it reports.
+// A progress bar for work that reports often. Setting a value only records it and schedules a repaint:
+// QProgressBar repaints synchronously on every change, which costs more than a small step of work.
 #pragma once
-
-#include "catalogue/ChipBinThr.h"
 
 #include <QWidget>
 
 namespace platform {
 
-class ProgressBar : public QWidget, public chip::ProgressTarget {
+class ProgressBar : public QWidget {
     Q_OBJECT
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
-    void SetPosition(int position) override;
-    void SetMax(int max) override;
+    void SetPosition(int position);
+    void SetMax(int max);
     int Position() const { return position_; }
     int Max() const { return max_; }
 

@@ -1,7 +1,5 @@
 #include "platform/Thread.h"
 
-#include "catalogue/ChipBinThr.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -29,16 +27,6 @@ void TThread::Start() {
 void TThread::run() {
     if (execute_) execute_();
     Synchronize(OnTerminate);
-}
-
-TThread* StartLoader(std::unique_ptr<chip::LoadChipBin> loader, std::function<void()> onTerminate) {
-    chip::LoadChipBin* body = loader.get();
-    body->Synchronize = [](const std::function<void()>& call) { TThread::Synchronize(call); };
-    auto* thread =
-        new TThread([owned = std::shared_ptr<chip::LoadChipBin>(std::move(loader))] { owned->Execute(); });
-    thread->OnTerminate = std::move(onTerminate);
-    thread->Start();
-    return thread;
 }
 
 } // namespace platform

@@ -1,16 +1,11 @@
-// A worker thread in the manner the loader expects: Synchronize runs a call on the main thread while
-// the worker waits, the end handler runs once on the main thread after the body, and the thread object
-// releases itself (and what it owns) after that.
+// A worker thread: Synchronize runs a call on the main thread while the worker waits, the end handler runs
+// once on the main thread after the body, and the thread object releases itself (and what its body owns)
+// after that.
 #pragma once
 
 #include <QThread>
 
 #include <functional>
-#include <memory>
-
-namespace chip {
-class LoadChipBin;
-}
 
 namespace platform {
 
@@ -34,9 +29,5 @@ protected:
 private:
     std::function<void()> execute_;
 };
-
-// Starts loader on a TThread: its Synchronize becomes the blocking main-thread call and onTerminate is
-// attached before the body can begin. The thread owns the loader and releases it after onTerminate.
-TThread* StartLoader(std::unique_ptr<chip::LoadChipBin> loader, std::function<void()> onTerminate);
 
 } // namespace platform

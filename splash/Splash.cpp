@@ -16,6 +16,35 @@
 
 #include <memory>
 
+namespace {
+
+// The splash's bar as the loader's progress target.
+class BarTarget : public chip::ProgressTarget {
+public:
+    explicit BarTarget(platform::ProgressBar* bar) : bar_(bar) {}
+    void SetPosition(int position) override { bar_->SetPosition(position); }
+    void SetMax(int max) override { bar_->SetMax(max); }
+
+private:
+    platform::ProgressBar* bar_;
+};
+
+// Runs the loader on a thread of its own: its Synchronize becomes the blocking main-thread call, and the
+// end handler is attached before the body can begin. The thread owns the loader and its progress target
+// and releases them after the end handler.
+platform::TThread* StartLoader(chip::Catalogue& catalogue, const std::string& dataFolder,
+                               platform::ProgressBar* bar, std::function<void()> onTerminate) {
+    auto target = std::make_shared<BarTarget>(bar);
+    auto loader = std::make_shared<chip::LoadChipBin>(catalogue, dataFolder, target.get());
+    loader->Synchronize = [](const std::function<void()>& call) { platform::TThread::Synchronize(call); };
+    auto* thread = new platform::TThread([loader, target] { loader->Execute(); });
+    thread->OnTerminate = std::move(onTerminate);
+    thread->Start();
+    return thread;
+}
+
+} // namespace
+
 TformSplash::TformSplash(chip::Catalogue& catalogue, std::string dataFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), catalogue_(catalogue),
       dataFolder_(std::move(dataFolder)) {
@@ -60,8 +89,7 @@ void TformSplash::showEvent(QShowEvent* event) {
 void TformSplash::FormShow() {
     if (!LoadPending || Loader) return;
     LoadPending = false;
-    Loader = platform::StartLoader(std::make_unique<chip::LoadChipBin>(catalogue_, dataFolder_, ProgressBar1),
-                                   [this] { LoadChipBinTerminate(); });
+    Loader = StartLoader(catalogue_, dataFolder_, ProgressBar1, [this] { LoadChipBinTerminate(); });
 }
 
 void TformSplash::LoadChipBinTerminate() {

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -636,13 +633,10 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     return out;
 }
 
-void WinHelpWriter::Save(const std::string& path) const {
+WriteResult WinHelpWriter::Save(const std::string& path) const {
     const std::vector<uint8_t> bytes = Bytes();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+    return WriteFileAtomically(
+        path, [&](std::FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
 } // namespace chip::winhelp

@@ -4,6 +4,8 @@
 // help compilers lay them out. No phrase compression, pictures or macros.
 #pragma once
 
+#include "output/FileReplace.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,8 +48,8 @@ public:
 
     // The file's bytes. Throws std::invalid_argument for a paragraph too long for one record.
     std::vector<uint8_t> Bytes() const;
-    // Writes Bytes() to path; throws std::runtime_error naming the reason when it cannot.
-    void Save(const std::string& path) const;
+    // Writes Bytes() to path through the one atomic writer: an old file stays as it was on failure.
+    [[nodiscard]] WriteResult Save(const std::string& path) const;
 
 private:
     std::string title_ = "Help";

@@ -105,20 +105,22 @@ TEST(CatalogueCorpus, ChipbinReadsEveryFile) {
     }
 }
 
-void ExpectRefused(const std::string& path, const std::string& message) {
+// The loader's reason, as the window shows it too.
+void ExpectRefused(const std::string& path, const std::string& reason) {
     for (const char* command : {"info", "dump"}) {
         const testsupport::CommandResult r =
             RunChipbin(std::string(command) + " " + testsupport::ShellQuote(path));
         EXPECT_EQ(r.ExitCode, 2) << command << " " << path;
-        EXPECT_EQ(r.Err, "chipbin: " + path + ": " + message + "\n") << command;
+        EXPECT_EQ(r.Err, "chipbin: Cannot open the device catalogue " + path + ": " + reason + "\n")
+            << command;
     }
 }
 
 TEST(CatalogueCorpus, ChipbinRefusesWhatIsNoFile) {
     testsupport::TempDir dir;
     fs::create_directory(dir.Path() / "CHIP.BIN");
-    ExpectRefused(dir.File("CHIP.BIN"), "not a regular file");
-    ExpectRefused(dir.File("absent.bin"), "no such file");
+    ExpectRefused(dir.File("CHIP.BIN"), "Is a directory");
+    ExpectRefused(dir.File("absent.bin"), "No such file or directory");
 }
 
 TEST(CatalogueCorpus, ChipbinRefusesAnUnreadableFile) {
@@ -127,5 +129,5 @@ TEST(CatalogueCorpus, ChipbinRefusesAnUnreadableFile) {
     const std::string path = dir.File("unreadable.bin");
     std::ofstream(path) << "Q5.91";
     fs::permissions(path, fs::perms::none);
-    ExpectRefused(path, "cannot open: Permission denied");
+    ExpectRefused(path, "Permission denied");
 }

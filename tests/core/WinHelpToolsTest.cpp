@@ -66,16 +66,18 @@ testsupport::CommandResult Chipbin(const std::string& args) {
 TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
     TempDir dir;
     const std::string file = dir.File("Test.hlp");
-    WinHelpWriter()
-        .Title("Test help")
-        .Topic({"First topic",
-                {{{{"Hello"}, {" world", true}}}, {{{"second\tparagraph"}}}},
-                {},
-                {5},
-                {"greeting"}})
-        .Topic({"Second topic", {{{{"Bye"}}}}, {}, {6}, {"greeting", "farewell"}})
-        .RawNumber(7, NoTopic)
-        .Save(file);
+    const chip::WriteResult written =
+        WinHelpWriter()
+            .Title("Test help")
+            .Topic({"First topic",
+                    {{{{"Hello"}, {" world", true}}}, {{{"second\tparagraph"}}}},
+                    {},
+                    {5},
+                    {"greeting"}})
+            .Topic({"Second topic", {{{{"Bye"}}}}, {}, {6}, {"greeting", "farewell"}})
+            .RawNumber(7, NoTopic)
+            .Save(file);
+    ASSERT_TRUE(written.Ok) << written.Error;
     std::ofstream(dir.File("Broken.hlp")) << "not a help file";
 
     struct Case {
@@ -104,7 +106,7 @@ TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
     }
     const auto missing = Chipbin("help " + testsupport::ShellQuote(dir.File("Missing.hlp")) + " --topics");
     EXPECT_EQ(missing.ExitCode, 2);
-    EXPECT_THAT(missing.Err, HasSubstr("Missing.hlp: no such file"));
+    EXPECT_THAT(missing.Err, HasSubstr("Missing.hlp: cannot open it: No such file or directory"));
     const auto broken = Chipbin("help " + testsupport::ShellQuote(dir.File("Broken.hlp")));
     EXPECT_EQ(broken.ExitCode, 2);
     EXPECT_THAT(broken.Err, HasSubstr("Broken.hlp: not a WinHelp file"));

@@ -41,16 +41,18 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         help_ = File(QStringLiteral("Device.hlp"));
-        WinHelpWriter()
-            .Title("Device Help")
-            .Topic({"ACME X24C01",
-                    {{{{"Package:\tDIP8"}, {"\nsee "}, {"the other one", false, false, "OTHER"}}}},
-                    {},
-                    {300},
-                    {"X24C01", "ACME"}})
-            .Topic({"BETA B1", {{{{"Made by "}, {"Beta", true}}}}, {"OTHER"}, {12}, {"B1", "ACME"}})
-            .RawNumber(77, NoTopic)
-            .Save(help_.toStdString());
+        const chip::WriteResult written =
+            WinHelpWriter()
+                .Title("Device Help")
+                .Topic({"ACME X24C01",
+                        {{{{"Package:\tDIP8"}, {"\nsee "}, {"the other one", false, false, "OTHER"}}}},
+                        {},
+                        {300},
+                        {"X24C01", "ACME"}})
+                .Topic({"BETA B1", {{{{"Made by "}, {"Beta", true}}}}, {"OTHER"}, {12}, {"B1", "ACME"}})
+                .RawNumber(77, NoTopic)
+                .Save(help_.toStdString());
+        QVERIFY2(written.Ok, written.Error.c_str());
         platform::SetMessageBoxHook([this](const QString& text, MsgType type, Buttons buttons) {
             boxes_.push_back({text, type, buttons});
             return platform::mrOk;

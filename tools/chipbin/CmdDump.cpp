@@ -95,7 +95,7 @@ int RunDump(const std::string& path) {
         }
         PrintRecord(out, cat, r, storedKind, info);
     };
-    LoadCatalogue(loader, path);
+    LoadCatalogue(cat, loader, path);
     if (loader.StreamOffset >= 0)
         std::cout << "# record stream at file offset " << loader.StreamOffset << ", " << loader.DataLength
                   << " bytes; record offsets count from its start\n";

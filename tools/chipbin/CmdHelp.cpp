@@ -24,7 +24,6 @@ std::string TitleOf(const chip::winhelp::WinHelpFile& help, uint32_t offset) {
 }
 
 int RunHelp(const HelpOptions& o) {
-    RequireReadableFile(o.Path);
     std::string error;
     const auto help = chip::winhelp::WinHelpFile::Open(o.Path, error);
     if (!help) throw UsageError{o.Path + ": " + error};

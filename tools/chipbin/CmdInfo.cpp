@@ -10,7 +10,7 @@ namespace {
 int RunInfo(const std::string& path) {
     chip::Catalogue cat;
     chip::LoadChipBin loader(cat, "", nullptr);
-    LoadCatalogue(loader, path);
+    LoadCatalogue(cat, loader, path);
     std::ostream& out = std::cout;
     const chip::ChipHeaderBytes& h = cat.ChipHeader;
     out << "Version: " << cat.VersionText() << '\n';

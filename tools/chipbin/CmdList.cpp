@@ -122,7 +122,7 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
 int RunList(const ListOptions& o) {
     chip::Catalogue cat;
     chip::LoadChipBin loader(cat, "", nullptr);
-    LoadCatalogue(loader, o.Path);
+    LoadCatalogue(cat, loader, o.Path);
     // As the program goes on after the load check, the list still comes out.
     for (std::string_view message : chip::LoadCheckFailures(cat))
         std::cerr << "chipbin: warning: " << message << '\n';

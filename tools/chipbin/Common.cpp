@@ -1,28 +1,11 @@
 #include "Common.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
 namespace chipbin {
 
-void RequireReadableFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) throw UsageError{path + ": no such file"};
-    if (!fs::is_regular_file(st)) throw UsageError{path + ": not a regular file"};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw UsageError{path + ": cannot open: " + std::strerror(errno)};
-    std::fclose(f);
-}
-
-void LoadCatalogue(chip::LoadChipBin& loader, const std::string& path) {
-    RequireReadableFile(path);
+void LoadCatalogue(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path) {
     loader.FilePath = path;
     loader.Execute();
+    if (!catalogue.FileError.empty()) throw UsageError{catalogue.FileError};
 }
 
 void WriteQuoted(std::ostream& out, std::string_view text) {

@@ -19,11 +19,9 @@ struct UsageError {
     std::string Message;
 };
 
-// Checks that path names a readable regular file; throws UsageError naming the reason otherwise.
-void RequireReadableFile(const std::string& path);
-
-// Loads the catalogue file at path into the loader's catalogue (after RequireReadableFile).
-void LoadCatalogue(chip::LoadChipBin& loader, const std::string& path);
+// Loads the catalogue file at path with loader into catalogue (the loader's); throws UsageError with the
+// loader's reason when the file could not be opened or read.
+void LoadCatalogue(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path);
 
 // Writes the bytes of text as they are, quoted, with " and \ escaped and bytes below 32 as \xNN.
 void WriteQuoted(std::ostream& out, std::string_view text);

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -16,22 +15,20 @@ int main(int argc, char** argv) {
     app.add_flag("--plain", plain, "write topic blocks without LZ77 packing");
     CLI11_PARSE(app, argc, argv);
     try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(catalogue, ec)) {
-            std::cerr << "chiphelp: " << catalogue << ": no such file\n";
-            return 2;
-        }
         chip::Catalogue cat;
         chip::LoadChipBin loader(cat, "", nullptr);
         loader.FilePath = catalogue;
         loader.Execute();
-        if (!cat.ChipLoaded && cat.ChipSequence.empty()) {
-            std::cerr << "chiphelp: " << catalogue << ": cannot read the catalogue\n";
+        if (!cat.FileError.empty()) {
+            std::cerr << "chiphelp: " << cat.FileError << '\n';
             return 2;
         }
-        chip::winhelp::WinHelpWriter writer = chip::winhelp::DeviceHelp(cat);
-        writer.Packed(!plain).Save(output);
-    } catch (const std::exception& e) {
+        const chip::WriteResult written = chip::winhelp::DeviceHelp(cat).Packed(!plain).Save(output);
+        if (!written.Ok) {
+            std::cerr << "chiphelp: " << written.Error << '\n';
+            return 2;
+        }
+    } catch (const std::exception& e) { // a topic too long for the help format
         std::cerr << "chiphelp: " << e.what() << '\n';
         return 2;
     }
