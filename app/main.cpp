@@ -1,7 +1,7 @@
 // Program start: the application, the main window, the report object, then the message loop until the
 // main window closes. Objects end in the reverse order.
-#include "browser/DeviceSelect.h"
-#include "output/DeviceRpt.h"
+#include "gui/browser/DeviceSelect.h"
+#include "gui/output/DeviceRpt.h"
 
 #include <QApplication>
 #include <QScreen>

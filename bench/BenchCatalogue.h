@@ -2,7 +2,7 @@
 // word-rich names, devices with part numbers, packages, converters, adapters and boards.
 #pragma once
 
-#include "catalogue/ChipWriter.h"
+#include "core/catalogue/ChipWriter.h"
 
 #include <cstdint>
 #include <random>

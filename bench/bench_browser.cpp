@@ -1,7 +1,7 @@
 // Browser speed on one catalogue: search keystrokes, column sorts, the export, candidate builds.
 // The catalogue comes from CHIP_BENCH_CATALOGUE; words from CHIP_BENCH_PART_WORD, CHIP_BENCH_MFR_WORD.
-#include "browser/DeviceBrowser.h"
-#include "output/ExportText.h"
+#include "core/browser/DeviceBrowser.h"
+#include "core/output/ExportText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // memory, measured in the same run. Prints Google Benchmark's lines, then one table with the ratio and,
 // when bench/load.sh passes it, the peak memory of a loading process.
 // Usage: bench_load DATA_FOLDER/ [PEAK_KIB] [benchmark flags]
-#include "catalogue/ChipBinThr.h"
-#include "catalogue/FileLookup.h"
+#include "core/base/FileLookup.h"
+#include "core/catalogue/ChipBinThr.h"
 
 #include <benchmark/benchmark.h>
 

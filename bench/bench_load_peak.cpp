@@ -1,6 +1,6 @@
 // Loads the catalogue of a data folder once and prints the peak resident memory of this process in KiB.
 // Run on its own (bench/load.sh does), so the figure holds nothing but the program and one loaded catalogue.
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 
 #include <cstdio>
 #include <sys/resource.h>

@@ -5,9 +5,9 @@
 // Rows are generated, or with --catalogue the first ROWS rows of that catalogue's full list, made by the
 // browser's row producer. The files get page 1 as an image, the preview window as an image, the whole
 // report as PDF.
-#include "browser/DeviceBrowser.h"
-#include "output/DeviceRpt.h"
-#include "platform/ReportPreview.h"
+#include "core/browser/DeviceBrowser.h"
+#include "gui/output/DeviceRpt.h"
+#include "gui/platform/ReportPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

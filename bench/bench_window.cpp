@@ -5,9 +5,9 @@
 //   bench_window [--catalogue FILE] [--devices N] [--manufacturers N] [--keys N] [--word WORD]
 //   bench_window --write FILE [--devices N] [--manufacturers N]   (writes the catalogue and ends)
 #include "bench/BenchCatalogue.h"
-#include "browser/DeviceListModel.h"
-#include "browser/DeviceSelect.h"
-#include "platform/MessageBox.h"
+#include "gui/browser/DeviceListModel.h"
+#include "gui/browser/DeviceSelect.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

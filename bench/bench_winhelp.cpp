@@ -1,7 +1,7 @@
 // Opening a large help file (about 2 MB, made by our writer) and producing one topic, as Device Help
 // does on each request for a file it has not read yet. Goal: at most 100 ms for open plus topic.
-#include "platform/winhelp/WinHelpFile.h"
-#include "platform/winhelp/WinHelpWriter.h"
+#include "core/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a CHIP.BIN file through the loader, then what a user does next: the
 // boxes, candidates, name searches, sorts of every column both ways, manufacturer jumps, the export lines
 // and the printed rows (tests/support/UserPath.h). The input's bytes also choose the user's steps.
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 #include "support/FuzzInput.h"
 #include "support/UserPath.h"
 

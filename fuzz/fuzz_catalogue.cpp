@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a CHIP.BIN file through the loader, then every lookup of every device.
 // The bytes go through a real file so that the whole path runs: lead byte, version text, header, image.
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 #include "support/FuzzInput.h"
 #include "support/LookupSweep.h"
 

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the help-file reader, and everything the viewer can reach in
 // what opens. Inputs that fail or find faults belong in tests/corpus/winhelp.
-#include "platform/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "browser/DeviceBrowser.h"
-#include "catalogue/ChipWriter.h"
+#include "core/browser/DeviceBrowser.h"
+#include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

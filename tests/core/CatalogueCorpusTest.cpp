@@ -1,7 +1,7 @@
 // The damaged-catalogue corpus (tests/corpus/catalogue, made by tests/corpus/make-catalogue-corpus.sh and
 // grown by the fuzzer) through the loader, every lookup of every device, the load check and chipbin.
 // Nothing may crash or read past the image; the sanitizer build of this test is what proves the latter.
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 #include "support/LookupSweep.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
-#include "catalogue/ChipBinThr.h"
-#include "catalogue/ChipWriter.h"
+#include "core/catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
 
 #include <gmock/gmock.h>

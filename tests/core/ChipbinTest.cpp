@@ -1,6 +1,6 @@
 // The command line: exit codes, messages and the list through the same core as the program.
-#include "catalogue/ChipWriter.h"
-#include "output/ExportText.h"
+#include "core/catalogue/ChipWriter.h"
+#include "core/output/ExportText.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // The generated demo catalogue: the same seed gives the same bytes, and the file holds the cases the
 // browser must show (loaded through the real loader, the header matching the tables).
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 

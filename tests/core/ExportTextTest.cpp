@@ -1,4 +1,4 @@
-#include "output/ExportText.h"
+#include "core/output/ExportText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

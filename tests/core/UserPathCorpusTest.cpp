@@ -1,7 +1,7 @@
 // Both catalogue corpora (tests/corpus/catalogue and the inputs the whole-path fuzzer kept in
 // tests/corpus/browse) through what a user does after loading. Nothing may crash, hang or break a rule;
 // the sanitizer build of this test is what proves nothing reads outside the image.
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 #include "support/UserPath.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The help-file reader on real files made by the help compilers (see the README beside them).
-#include "platform/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Damaged help files (tests/corpus/winhelp, grown by fuzz/fuzz_winhelp.cpp) through the whole reader:
 // each either opens or gives an error message, and every topic, context and keyword of those that
 // open can be read. The sanitizer build of this test is what catches a read past a buffer.
-#include "platform/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The help-file reader on files made by our writer: round trips, edge cases and damaged files.
-#include "platform/winhelp/Lz77.h"
-#include "platform/winhelp/Phrases.h"
-#include "platform/winhelp/WinHelpFile.h"
-#include "platform/winhelp/WinHelpWriter.h"
+#include "core/winhelp/Lz77.h"
+#include "core/winhelp/Phrases.h"
+#include "core/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

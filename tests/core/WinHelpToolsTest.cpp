@@ -1,8 +1,8 @@
 // The help file made from a catalogue (chiphelp's content) and `chipbin help` on a written file.
-#include "catalogue/ChipWriter.h"
-#include "platform/winhelp/DeviceHelp.h"
-#include "platform/winhelp/WinHelpFile.h"
-#include "platform/winhelp/WinHelpWriter.h"
+#include "core/catalogue/ChipWriter.h"
+#include "core/output/DeviceHelp.h"
+#include "core/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpWriter.h"
 #include "support/CatalogueFixture.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"

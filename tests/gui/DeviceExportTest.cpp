@@ -1,7 +1,7 @@
 // The export command through its dialog hooks: the file's bytes, replacing, cancelling and failures.
-#include "output/DeviceExport.h"
-#include "platform/MessageBox.h"
-#include "platform/SaveDialog.h"
+#include "gui/output/DeviceExport.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/SaveDialog.h"
 
 #include <QDir>
 #include <QTemporaryDir>

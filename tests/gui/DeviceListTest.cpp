@@ -1,6 +1,6 @@
 // The virtual device list: rows made on demand, header clicks with their glyphs and directions, the
 // manufacturer jump, and a row whose type cannot be named.
-#include "platform/Icons.h"
+#include "gui/platform/Icons.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,9 +1,9 @@
 // The printed device list, checked page by page through a device that records what is drawn.
-#include "output/DeviceRpt.h"
-#include "platform/ReportPreview.h"
+#include "gui/output/DeviceRpt.h"
+#include "gui/platform/ReportPreview.h"
 #include "support/ReportSupport.h"
 
-#include "platform/MessageBox.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QFontInfo>

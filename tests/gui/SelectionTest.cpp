@@ -1,7 +1,7 @@
 // The selection display, the popup captions, the assign commands, device help, and the two output
 // commands of the main window.
-#include "platform/HelpEngine.h"
-#include "platform/SaveDialog.h"
+#include "gui/platform/HelpEngine.h"
+#include "gui/platform/SaveDialog.h"
 #include "support/WindowFixture.h"
 
 #include <QFile>

@@ -15,11 +15,11 @@
 // manufacturer list, just after a search, selected the first manufacturer's first row. The window jumped
 // whenever the list's current entry changed, and a list makes an entry current by itself when the focus
 // enters it without one; now only keys that move through the list jump.
-#include "browser/DeviceBrowser.h"
-#include "output/DeviceRpt.h"
-#include "platform/HelpEngine.h"
-#include "platform/ReportPreview.h"
-#include "platform/Text.h"
+#include "core/browser/DeviceBrowser.h"
+#include "gui/output/DeviceRpt.h"
+#include "gui/platform/HelpEngine.h"
+#include "gui/platform/ReportPreview.h"
+#include "gui/platform/Text.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 // Program start: the splash and its load check, the caption, the filled boxes and the first paint, the
 // missing catalogue, and the quit question.
-#include "platform/ProgressBar.h"
-#include "splash/Splash.h"
+#include "gui/platform/ProgressBar.h"
+#include "gui/splash/Splash.h"
 #include "support/WindowFixture.h"
 
 #include <QFile>

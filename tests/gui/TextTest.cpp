@@ -1,5 +1,5 @@
 // Windows-1252 bytes to QString and back.
-#include "platform/Text.h"
+#include "gui/platform/Text.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The WinHelp engine and its viewer window: context requests, window reuse, jumps and Back, the
 // keyword index with its chooser, and the message boxes for files and numbers it cannot show.
-#include "platform/WinHelpEngine.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
-#include "platform/winhelp/WinHelpWriter.h"
+#include "gui/platform/WinHelpEngine.h"
+#include "core/winhelp/WinHelpWriter.h"
+#include "gui/platform/HelpViewer.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,8 +2,8 @@
 // temporary folder.
 #pragma once
 
-#include "catalogue/ChipBinThr.h"
-#include "catalogue/ChipWriter.h"
+#include "core/catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipWriter.h"
 #include "support/TempDir.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 // target both run it over damaged files.
 #pragma once
 
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // what is drawn on it, page by page, in millimetres.
 #pragma once
 
-#include "output/DeviceRowSource.h"
+#include "core/output/DeviceRowSource.h"
 
 #include <QFont>
 #include <QPaintDevice>

@@ -1,8 +1,8 @@
 #include "support/UserPath.h"
 
-#include "browser/DeviceBrowser.h"
-#include "catalogue/Win1252.h"
-#include "output/ExportText.h"
+#include "core/base/Win1252.h"
+#include "core/browser/DeviceBrowser.h"
+#include "core/output/ExportText.h"
 
 #include <algorithm>
 #include <random>

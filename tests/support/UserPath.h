@@ -2,7 +2,7 @@
 // corpus test and the whole-path fuzz target both run it.
 #pragma once
 
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 // recorded and answered, for the window tests (header only: each window test is its own program).
 #pragma once
 
-#include "browser/DeviceListModel.h"
-#include "browser/DeviceSelect.h"
-#include "catalogue/ChipWriter.h"
-#include "platform/MessageBox.h"
+#include "core/catalogue/ChipWriter.h"
+#include "gui/browser/DeviceListModel.h"
+#include "gui/browser/DeviceSelect.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QAction>
 #include <QComboBox>

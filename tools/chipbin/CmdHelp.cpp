@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Common.h"
 
-#include "platform/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpFile.h"
 
 #include <iostream>
 #include <optional>

@@ -3,9 +3,9 @@
 #include "Commands.h"
 #include "Common.h"
 
-#include "browser/DeviceBrowser.h"
-#include "catalogue/Win1252.h"
-#include "output/ExportText.h"
+#include "core/base/Win1252.h"
+#include "core/browser/DeviceBrowser.h"
+#include "core/output/ExportText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // What the chipbin subcommands share: loading a named catalogue file and reporting usage errors.
 #pragma once
 
-#include "catalogue/ChipBinThr.h"
+#include "core/catalogue/ChipBinThr.h"
 
 #include <ostream>
 #include <string>

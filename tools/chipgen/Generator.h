@@ -3,7 +3,7 @@
 // generator uses its own random source and never a standard distribution, whose results vary by library).
 #pragma once
 
-#include "catalogue/ChipWriter.h"
+#include "core/catalogue/ChipWriter.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.Seed, "seed of the random choices");
     auto* out = app.add_option("--output", output, "catalogue file to write");
     auto* dir =
-        app.add_option("--corpus", corpus, "write the catalogue corpus (damaged and awkward files) into this folder instead");
+        app.add_option("--corpus", corpus,
+                       "write the catalogue corpus (damaged and awkward files) into this folder instead");
     out->excludes(dir);
     dir->excludes(out);
     CLI11_PARSE(app, argc, argv);

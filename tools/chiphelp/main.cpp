@@ -1,6 +1,6 @@
 // chiphelp: writes the device help file (Device.hlp) for a catalogue, one topic per help context.
-#include "catalogue/ChipBinThr.h"
-#include "platform/winhelp/DeviceHelp.h"
+#include "core/catalogue/ChipBinThr.h"
+#include "core/output/DeviceHelp.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,0 +1,23 @@
+# chip_layer(<target> <folder> [QT] [USES <target>...])
+#
+# One folder of the tree as one static library: every .h and .cpp in the folder. The library sees its own
+# folder and, through the targets it uses, theirs; nothing else. Each layer's include path is a folder of its
+# own under the build folder holding one link to its source folder, named as in the tree
+# ("core/catalogue/..."), so an #include of a layer that the target does not use fails to build.
+# Every layer is recorded in the global property CHIP_LAYERS (the fuzz build instruments the core ones).
+function(chip_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 layer "QT" "" "USES")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  set(view ${CMAKE_BINARY_DIR}/layers/${target})
+  get_filename_component(parent ${view}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(REMOVE ${view}/${folder})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${view})
+  target_link_libraries(${target} PUBLIC ${layer_USES})
+  if(layer_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CHIP_LAYERS ${target})
+endfunction()

@@ -1,0 +1,50 @@
+// The browser's state over one loaded catalogue: the candidate list of the hardware filters, the found
+// list and manufacturer list of the name search, and the sort state. The window and chipbin both drive
+// the browser through this.
+#pragma once
+
+#include "core/browser/DeviceRows.h"
+#include "core/browser/HardwareFilters.h"
+#include "core/browser/NameSearch.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace chip {
+
+class DeviceBrowser {
+public:
+    // The catalogue must stay loaded and unchanged while the browser lives; the search index is made here
+    // (see SearchIndex for partLists).
+    explicit DeviceBrowser(const Catalogue& cat, bool partLists = true);
+
+    const Catalogue& Cat() const { return cat_; }
+    const SearchIndex& Index() const { return index_; }
+
+    DeviceRefList CandidateList;
+    SearchResult Found; // FoundList and MfrList
+    SortState Sort;
+
+    void BuildCandidates(const FilterPositions& pos) { chip::BuildCandidates(cat_, pos, CandidateList); }
+    void RunNameSearch(std::string_view text, bool orMode) {
+        chip::RunNameSearch(cat_, index_, CandidateList, text, orMode, Found);
+    }
+    std::string Status() const { return StatusText(Found.MfrList.size(), Found.FoundList.size()); }
+
+    size_t RowCount() const { return Found.FoundList.size(); }
+    DeviceRow Row(size_t i) const { return MakeDeviceRow(cat_, Found.FoundList[i]); }
+
+    ColumnClickResult ColumnClick(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {
+        return chip::ColumnClick(cat_, Sort, Found.FoundList, column, adapterBoxOnAll, dbBoxOnAll);
+    }
+    long FindManufacturerRow(std::string_view name) const {
+        return chip::FindManufacturerRow(cat_, Found.FoundList, name);
+    }
+
+private:
+    const Catalogue& cat_;
+    SearchIndex index_;
+};
+
+} // namespace chip

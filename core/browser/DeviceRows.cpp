@@ -1,0 +1,306 @@
+#include "core/browser/DeviceRows.h"
+
+#include "core/browser/NameSearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+
+namespace chip {
+
+const std::array<std::string_view, ColumnCount> ColumnCaptions = {
+    "Manufacturer", "Part Number", "Package", "DB/SB", "Converter", "Adapter", "Level", "Type"};
+
+namespace {
+std::string LevelText(const DeviceRecord& d) {
+    return std::to_string(int(d.Level()) + 1);
+}
+
+// The Type text for sorting: a type index beyond the table sorts as an empty text.
+std::string_view TypeTextOrEmpty(const Catalogue& cat, uint16_t index) {
+    return index < cat.TypeTable.size() ? cat.Type(index).Name() : std::string_view();
+}
+} // namespace
+
+DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
+    DeviceRow row;
+    const DeviceRecord d = cat.Device(ref.Device);
+    row.Device = ref.Device;
+    row.Text[ColManufacturer] = cat.Manufacturer(ref.Mfr).Name();
+    row.Text[ColPartNumber] = d.PartNumber();
+    row.Text[ColPackage] = cat.PackageNames(ref.Device);
+    row.Text[ColBoard] = cat.BoardName(d.AdapterId(), d.BoardId());
+    row.Text[ColConverter] = cat.ConverterNames(ref.Device);
+    row.Text[ColAdapter] = cat.AdapterName(d.AdapterId());
+    row.Text[ColLevel] = LevelText(d);
+    try {
+        row.Text[ColType] = cat.TypeName(d.TypeIndex());
+    } catch (const ListIndexError& e) {
+        row.Error = e.what();
+    }
+    return row;
+}
+
+std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column) {
+    const DeviceRecord d = cat.Device(ref.Device);
+    switch (column) {
+    case ColManufacturer:
+        return std::string(cat.Manufacturer(ref.Mfr).Name());
+    case ColPartNumber:
+        return std::string(d.PartNumber());
+    case ColPackage:
+        return cat.PackageNames(ref.Device);
+    case ColBoard:
+        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
+    case ColConverter:
+        return cat.ConverterNames(ref.Device);
+    case ColAdapter:
+        return std::string(cat.AdapterName(d.AdapterId()));
+    case ColLevel:
+        return LevelText(d);
+    case ColType:
+        return std::string(cat.TypeName(d.TypeIndex()));
+    default:
+        return {};
+    }
+}
+
+int OrdinalCompare(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    // Eight bytes at a time to the first word that differs (texts may be long and agree for long).
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; ++i) {
+        const int diff = int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]));
+        if (diff != 0) return diff;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b) {
+    const int column = sort.SortColumn;
+    const int dir = column >= 0 && column < ColumnCount ? sort.SortDirection[size_t(column)] : 1;
+    int r;
+    if (column == ColLevel) {
+        r = int(cat.Device(a.Device).Level()) - int(cat.Device(b.Device).Level());
+    } else if (column == ColType) {
+        r = OrdinalCompare(TypeTextOrEmpty(cat, cat.Device(a.Device).TypeIndex()),
+                           TypeTextOrEmpty(cat, cat.Device(b.Device).TypeIndex()));
+    } else {
+        r = OrdinalCompare(CellText(cat, a, column), CellText(cat, b, column));
+    }
+    return r * dir;
+}
+
+// --- sorting with keys prepared once per sort ------------------------------------------------------------
+
+namespace {
+
+// A row's sort key: a big-endian 8-byte word of its text (or a rank for columns whose texts are few), so
+// that comparisons are between integers.
+struct SortKey {
+    uint64_t Key1;
+    uint32_t Index; // position in the rows before the sort
+};
+
+// Bytes from..from+7 as a big-endian number: comparing these compares those bytes ordinally (texts hold no
+// NUL, so a shorter text's zero padding sorts it first).
+uint64_t Word8(std::string_view s, size_t from) {
+    if (from + 8 <= s.size()) {
+        uint64_t v;
+        std::memcpy(&v, s.data() + from, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v;
+    }
+    uint64_t k = 0;
+    for (size_t i = from; i < from + 8; ++i)
+        k = k << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return k;
+}
+
+// Word levels compared as integers before the rest of a tie is compared as text. Texts that agree on their
+// first 32 bytes are rare in a catalogue; past that depth one plain comparison per pair is cheaper than
+// further levels, and it keeps the depth of the sort fixed whatever the texts hold.
+constexpr int MaxWordLevels = 4;
+
+// Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
+// text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
+// the rest of their texts. Recursion is at most MaxWordLevels deep.
+void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level = 0) {
+    if (level == MaxWordLevels) {
+        auto rest = [&](const SortKey& k) {
+            const std::string_view t = texts[k.Index];
+            return t.substr(std::min(from, t.size()));
+        };
+        // string_view compares char_traits<char>, which orders bytes as unsigned values.
+        if (direction >= 0)
+            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(x) < rest(y); });
+        else
+            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(y) < rest(x); });
+        return;
+    }
+    for (auto k = first; k != last; ++k)
+        k->Key1 = Word8(texts[k->Index], from);
+    if (direction >= 0)
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; });
+    else
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return y.Key1 < x.Key1; });
+    for (auto run = first; run != last;) {
+        auto end = run + 1;
+        bool longer = texts[run->Index].size() > from + 8;
+        while (end != last && end->Key1 == run->Key1) {
+            longer = longer || texts[end->Index].size() > from + 8;
+            ++end;
+        }
+        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8, level + 1);
+        run = end;
+    }
+}
+
+// Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
+template <class Id>
+std::unordered_map<Id, uint64_t> RankTexts(const std::unordered_map<Id, std::string>& texts) {
+    std::vector<std::pair<std::string_view, Id>> order;
+    order.reserve(texts.size());
+    for (const auto& [id, text] : texts)
+        order.emplace_back(text, id);
+    std::sort(order.begin(), order.end(),
+              [](const auto& x, const auto& y) { return OrdinalCompare(x.first, y.first) < 0; });
+    std::unordered_map<Id, uint64_t> rank;
+    uint64_t r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && order[i].first != order[i - 1].first) ++r;
+        rank[order[i].second] = r;
+    }
+    return rank;
+}
+
+// Keys for a column whose text depends only on a small id of the row: the text is built once per id.
+template <class IdOf, class TextOf>
+void RankedKeys(const DeviceRefList& rows, std::vector<SortKey>& keys, IdOf idOf, TextOf textOf) {
+    std::unordered_map<uint32_t, std::string> texts;
+    for (const DeviceRef& r : rows) {
+        const uint32_t id = idOf(r);
+        if (texts.find(id) == texts.end()) texts.emplace(id, textOf(r));
+    }
+    const auto rank = RankTexts(texts);
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i].Key1 = rank.at(idOf(rows[i]));
+}
+
+} // namespace
+
+void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction) {
+    if (rows.empty() || column < 0 || column >= ColumnCount) return;
+    std::vector<SortKey> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys[i] = {0, uint32_t(i)};
+    auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
+
+    // Columns with many distinct texts keep every row's text for the comparisons past the first word.
+    std::vector<std::string_view> texts;
+    std::string arena;
+    std::vector<size_t> arenaStart; // name lists can add up to more than 4 GiB
+    switch (column) {
+    case ColManufacturer: {
+        std::unordered_map<uint32_t, std::string> names;
+        for (const DeviceRef& r : rows)
+            if (names.find(r.Mfr) == names.end()) names.emplace(r.Mfr, cat.Manufacturer(r.Mfr).Name());
+        const auto rank = RankTexts(names);
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i].Key1 = rank.at(rows[i].Mfr);
+        break;
+    }
+    case ColPartNumber:
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = dev(rows[i]).PartNumber();
+        break;
+    case ColPackage:
+    case ColConverter:
+        arenaStart.resize(rows.size() + 1);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            arenaStart[i] = arena.size();
+            cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
+        }
+        arenaStart[rows.size()] = arena.size();
+        texts.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
+        break;
+    case ColBoard:
+        RankedKeys(
+            rows, keys,
+            [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()) << 8 | dev(r).BoardId(); },
+            [&](const DeviceRef& r) {
+                return std::string(cat.BoardName(dev(r).AdapterId(), dev(r).BoardId()));
+            });
+        break;
+    case ColAdapter:
+        RankedKeys(
+            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()); },
+            [&](const DeviceRef& r) { return std::string(cat.AdapterName(dev(r).AdapterId())); });
+        break;
+    case ColLevel:
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i].Key1 = dev(rows[i]).Level();
+        break;
+    case ColType:
+        RankedKeys(
+            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).TypeIndex()); },
+            [&](const DeviceRef& r) { return std::string(TypeTextOrEmpty(cat, dev(r).TypeIndex())); });
+        break;
+    }
+    if (!texts.empty()) {
+        SortByText(keys.begin(), keys.end(), texts, direction, 0);
+    } else {
+        auto less = [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; };
+        if (direction >= 0)
+            std::sort(keys.begin(), keys.end(), less);
+        else
+            std::sort(keys.begin(), keys.end(),
+                      [&](const SortKey& x, const SortKey& y) { return less(y, x); });
+    }
+
+    DeviceRefList sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& k : keys)
+        sorted.push_back(rows[k.Index]);
+    rows.swap(sorted);
+}
+
+ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefList& FoundList, int column,
+                              bool adapterBoxOnAll, bool dbBoxOnAll) {
+    ColumnClickResult result;
+    if (column < 0 || column >= ColumnCount) return result;
+    sort.SortColumn = column;
+    // Adapter and DB/SB sort only while their box shows every device (all others would tie anyway).
+    if ((column == ColAdapter && !adapterBoxOnAll) || (column == ColBoard && !dbBoxOnAll)) return result;
+    int& direction = sort.SortDirection[size_t(column)];
+    SortRows(cat, FoundList, column, direction);
+    result.Sorted = true;
+    result.Glyph = direction < 0 ? 1 : 2;
+    direction = -direction;
+    return result;
+}
+
+long FindManufacturerRow(const Catalogue& cat, const DeviceRefList& rows, std::string_view name) {
+    RecordRef lastMiss = 0;
+    bool missed = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (missed && rows[i].Mfr == lastMiss) continue;
+        if (cat.Manufacturer(rows[i].Mfr).Name().substr(0, KeyLength) == name) return long(i);
+        lastMiss = rows[i].Mfr;
+        missed = true;
+    }
+    return -1;
+}
+
+} // namespace chip

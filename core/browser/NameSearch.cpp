@@ -1,0 +1,285 @@
+#include "core/browser/NameSearch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace chip {
+
+namespace {
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// The part key of a device into buffer: the first 32 characters of its part number, a to z upper-cased.
+std::string_view FormPartKey(const Catalogue& cat, RecordRef device, char (&buffer)[KeyLength]) {
+    const std::string_view part = cat.PartName(device).substr(0, KeyLength);
+    for (size_t i = 0; i < part.size(); ++i)
+        buffer[i] = part[i] >= 'a' && part[i] <= 'z' ? char(part[i] - 'a' + 'A') : part[i];
+    return {buffer, part.size()};
+}
+
+// Whether key holds word; keys are at most 32 bytes, where a plain loop beats the library's search.
+bool Holds(std::string_view key, std::string_view word) {
+    if (word.empty() || word.size() > key.size()) return false;
+    const char first = word[0];
+    for (size_t i = 0, last = key.size() - word.size(); i <= last; ++i)
+        if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
+            return true;
+    return false;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlankOrControl(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+} // namespace
+
+std::string UpperAZ(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+void SplitWords(std::string_view text, std::vector<std::string>& PartWords) {
+    std::string_view rest = TrimLeft(text);
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        if (space == std::string_view::npos) {
+            PartWords.push_back(UpperAZ(rest));
+            return;
+        }
+        PartWords.push_back(UpperAZ(rest.substr(0, space)));
+        rest = TrimLeft(rest.substr(space + 1));
+    }
+}
+
+bool IsWordStartMatch(std::string_view word, std::string_view key) {
+    if (word.empty() || word.size() > key.size()) return false;
+    const size_t at = key.find(word); // only the first occurrence counts
+    return at != std::string_view::npos && (at == 0 || key[at - 1] == ' ');
+}
+
+// --- SearchIndex ----------------------------------------------------------------------------------------
+
+SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
+    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()) {
+    mfrStart_.reserve(mfrRefs_.size() + 1);
+    for (RecordRef r : mfrRefs_) {
+        mfrStart_.push_back(uint32_t(mfrKeys_.size()));
+        mfrKeys_ += UpperAZ(cat.Manufacturer(r).Name().substr(0, KeyLength));
+    }
+    mfrStart_.push_back(uint32_t(mfrKeys_.size()));
+    if (!partLists) return;
+
+    const size_t devices = deviceCount_;
+    partStart_.reserve(devices + 1);
+    partKeys_.reserve(devices * 12);
+    for (RecordRef r : cat.ChipSequence) {
+        if (!cat.IsDevice(r)) continue;
+        partStart_.push_back(uint32_t(partKeys_.size()));
+        char buffer[KeyLength];
+        partKeys_.append(FormPartKey(cat, r, buffer));
+        partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
+    }
+    partStart_.push_back(uint32_t(partKeys_.size()));
+
+    // Pair lists in two passes (count, then fill), each device listed once under each pair it holds.
+    constexpr size_t Pairs = 65536;
+    pairStart_.assign(Pairs + 1, 0);
+    std::vector<uint32_t> seenBy(Pairs, UINT32_MAX);
+    auto forEachPair = [&](auto visit) {
+        for (uint32_t d = 0; d < uint32_t(devices); ++d) {
+            const std::string_view key = PartKey(d);
+            for (size_t i = 0; i + 1 < key.size(); ++i) {
+                const size_t pair =
+                    size_t(static_cast<unsigned char>(key[i])) << 8 | static_cast<unsigned char>(key[i + 1]);
+                if (seenBy[pair] == d) continue;
+                seenBy[pair] = d;
+                visit(pair, d);
+            }
+        }
+    };
+    forEachPair([&](size_t pair, uint32_t) { ++pairStart_[pair + 1]; });
+    for (size_t p = 0; p < Pairs; ++p)
+        pairStart_[p + 1] += pairStart_[p];
+    pairDevices_.resize(pairStart_[Pairs]);
+    std::vector<uint32_t> fill(pairStart_.begin(), pairStart_.end() - 1);
+    seenBy.assign(Pairs, UINT32_MAX);
+    forEachPair([&](size_t pair, uint32_t d) { pairDevices_[fill[pair]++] = d; });
+}
+
+std::string_view SearchIndex::MfrKey(size_t i) const {
+    return std::string_view(mfrKeys_).substr(mfrStart_[i], mfrStart_[i + 1] - mfrStart_[i]);
+}
+
+size_t SearchIndex::MfrPosition(RecordRef r) const {
+    return size_t(std::lower_bound(mfrRefs_.begin(), mfrRefs_.end(), r) - mfrRefs_.begin());
+}
+
+std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
+    return std::string_view(partKeys_).substr(partStart_[ordinal],
+                                              partStart_[ordinal + 1] - partStart_[ordinal] - 1);
+}
+
+std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
+    std::vector<uint32_t> hits;
+    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return hits;
+    if (!HasPartLists()) return hits;
+    if (word.size() == 1) {
+        // One byte: a sweep over all keys, moving a cursor along the keys as the hits come.
+        const std::string_view all(partKeys_);
+        uint32_t device = 0;
+        for (size_t at = all.find(word[0]); at != std::string_view::npos;
+             at = all.find(word[0], partStart_[device + 1])) {
+            while (partStart_[device + 1] <= at)
+                ++device;
+            hits.push_back(device);
+        }
+        return hits;
+    }
+    size_t best = 0, bestCount = SIZE_MAX;
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+        const size_t pair =
+            size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
+        const size_t count = pairStart_[pair + 1] - pairStart_[pair];
+        if (count < bestCount) {
+            best = pair;
+            bestCount = count;
+        }
+    }
+    for (uint32_t k = pairStart_[best]; k < pairStart_[best + 1]; ++k) {
+        const uint32_t d = pairDevices_[k];
+        if (word.size() == 2 || Holds(PartKey(d), word)) hits.push_back(d);
+    }
+    return hits;
+}
+
+// --- the search -----------------------------------------------------------------------------------------
+
+namespace {
+bool PartMatches(const std::vector<std::string>& partWords, std::string_view key, bool orMode) {
+    for (const std::string& w : partWords) {
+        const bool occurs = Holds(key, w);
+        if (orMode && occurs) return true;
+        if (!orMode && !occurs) return false;
+    }
+    return !orMode;
+}
+
+bool MfrMatches(const std::vector<std::string>& mfrWords, std::string_view key) {
+    for (auto w = mfrWords.rbegin(); w != mfrWords.rend(); ++w)
+        if (IsWordStartMatch(*w, key)) return true;
+    return false;
+}
+} // namespace
+
+void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
+                   std::string_view text, bool orMode, SearchResult& result) {
+    std::vector<std::string> partWords, mfrWords;
+    SplitWords(text, partWords);
+
+    // Classification: a word that begins a word of some manufacturer's key is a manufacturer word.
+    const size_t mfrCount = cat.ManufacturerTable.size();
+    for (size_t m = 0; m < mfrCount && !partWords.empty(); ++m) {
+        const std::string_view key = index.MfrKey(m);
+        for (size_t j = partWords.size(); j-- > 0;) {
+            if (IsWordStartMatch(partWords[j], key)) {
+                mfrWords.push_back(std::move(partWords[j]));
+                partWords.erase(partWords.begin() + std::ptrdiff_t(j));
+            }
+        }
+    }
+
+    // Which manufacturers pass, decided once per manufacturer rather than once per device.
+    std::vector<uint8_t> mfrPasses;
+    if (!mfrWords.empty()) {
+        mfrPasses.resize(mfrCount);
+        for (size_t m = 0; m < mfrCount; ++m)
+            mfrPasses[m] = MfrMatches(mfrWords, index.MfrKey(m));
+    }
+
+    // Part words: when most devices are candidates, the index's lists of holders are combined once per
+    // search; for a few candidates each one is tested on its own. A word typed twice counts once.
+    std::sort(partWords.begin(), partWords.end());
+    partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
+    const bool byIndex =
+        !partWords.empty() && index.HasPartLists() && CandidateList.size() * 8 >= index.DeviceCount();
+    std::vector<uint32_t> holders; // ordinals holding the part words as the mode requires, ascending
+    if (byIndex) {
+        for (size_t i = 0; i < partWords.size(); ++i) {
+            std::vector<uint32_t> hits = index.PartsHolding(partWords[i]);
+            if (i == 0) {
+                holders.swap(hits);
+                continue;
+            }
+            std::vector<uint32_t> combined;
+            if (orMode)
+                std::set_union(holders.begin(), holders.end(), hits.begin(), hits.end(),
+                               std::back_inserter(combined));
+            else
+                std::set_intersection(holders.begin(), holders.end(), hits.begin(), hits.end(),
+                                      std::back_inserter(combined));
+            holders.swap(combined);
+        }
+    }
+
+    result.MfrList.clear();
+    result.FoundList.clear();
+    RecordRef lastMfr = 0, lastListed = 0;
+    bool haveLast = false, listedAny = false;
+    size_t mfrPos = 0;
+    auto consider = [&](const DeviceRef& ref) {
+        if (!mfrWords.empty()) {
+            if (!haveLast || ref.Mfr != lastMfr) {
+                mfrPos = index.MfrPosition(ref.Mfr);
+                lastMfr = ref.Mfr;
+                haveLast = true;
+            }
+            if (!mfrPasses[mfrPos]) return;
+        }
+        if (!partWords.empty() && !byIndex) {
+            char buffer[KeyLength];
+            const std::string_view key =
+                index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
+            if (!PartMatches(partWords, key, orMode)) return;
+        }
+        if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
+            result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
+            lastListed = ref.Mfr;
+            listedAny = true;
+        }
+        result.FoundList.push_back(ref);
+    };
+
+    if (!byIndex) {
+        for (const DeviceRef& ref : CandidateList)
+            consider(ref);
+        return;
+    }
+    // Candidates come in ordinal order: walk the holders and find each among the candidates by
+    // galloping from the last one found.
+    auto c = CandidateList.begin();
+    const auto byOrdinal = [](const DeviceRef& r, uint32_t ordinal) { return r.Ordinal < ordinal; };
+    for (uint32_t h : holders) {
+        size_t step = 1;
+        auto hi = c;
+        while (hi != CandidateList.end() && hi->Ordinal < h) {
+            c = hi;
+            hi = size_t(CandidateList.end() - hi) > step ? hi + std::ptrdiff_t(step) : CandidateList.end();
+            step *= 2;
+        }
+        c = std::lower_bound(c, hi, h, byOrdinal);
+        if (c == CandidateList.end()) break;
+        if (c->Ordinal == h) consider(*c);
+    }
+}
+
+std::string StatusText(size_t mfrCount, size_t partCount) {
+    return std::to_string(mfrCount) + " Mfr., " + std::to_string(partCount) + " Parts Found.";
+}
+
+} // namespace chip

@@ -1,0 +1,70 @@
+// The name search: words of the search text classified against manufacturer names, manufacturer words
+// matched at word starts, part words found anywhere in part numbers, in And or Or mode.
+#pragma once
+
+#include "core/browser/DeviceRef.h"
+#include "core/catalogue/ChipBinThr.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chip {
+
+constexpr size_t KeyLength = 32; // search keys and MfrList entries hold at most this many characters
+
+// Upper-cases a to z only; every other byte stays.
+std::string UpperAZ(std::string_view text);
+
+// Appends the words of text, upper-cased, to PartWords. Only the space separates words; characters of
+// codes 0 to 32 are dropped at the start and after each separating space.
+void SplitWords(std::string_view text, std::vector<std::string>& PartWords);
+
+// True when the first occurrence of word in key is at the key's start or right after a space.
+bool IsWordStartMatch(std::string_view word, std::string_view key);
+
+// Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
+class SearchIndex {
+public:
+    // With partLists false only the manufacturer keys are made: a search then forms each candidate's part
+    // key as it goes, which is cheaper for a process that searches once than building the lists.
+    explicit SearchIndex(const Catalogue& cat, bool partLists = true);
+    bool HasPartLists() const { return !pairStart_.empty(); }
+    // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
+    std::string_view MfrKey(size_t mfrPosition) const;
+    // Position in ManufacturerTable of the manufacturer record at r (valid for every manufacturer of the
+    // candidate lists).
+    size_t MfrPosition(RecordRef r) const;
+    // Upper-cased first 32 characters of a device's part number, by device ordinal (with part lists).
+    std::string_view PartKey(uint32_t ordinal) const;
+    size_t DeviceCount() const { return deviceCount_; }
+
+    // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
+    std::vector<uint32_t> PartsHolding(std::string_view word) const;
+
+private:
+    std::string mfrKeys_;
+    std::vector<uint32_t> mfrStart_;
+    std::vector<RecordRef> mfrRefs_; // ManufacturerTable, sorted by offset it already is
+    size_t deviceCount_ = 0;
+    std::string partKeys_; // keys joined by NUL (a text never holds one)
+    std::vector<uint32_t> partStart_;
+    // For each pair of bytes, the ordinals of the devices whose part key holds it, ascending: a word of
+    // two or more bytes needs only the keys listed under its rarest pair.
+    std::vector<uint32_t> pairStart_;
+    std::vector<uint32_t> pairDevices_;
+};
+
+struct SearchResult {
+    DeviceRefList FoundList;
+    std::vector<std::string_view> MfrList; // first 32 characters of each found manufacturer's name
+};
+
+// Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
+void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
+                   std::string_view text, bool orMode, SearchResult& result);
+
+// "<n> Mfr., <m> Parts Found."
+std::string StatusText(size_t mfrCount, size_t partCount);
+
+} // namespace chip

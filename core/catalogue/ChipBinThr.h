@@ -1,0 +1,194 @@
+// The catalogue: the record stream of CHIP.BIN in one buffer, its nine tables of record references,
+// the count header and version text, the loader body and the lookups over the loaded tables.
+#pragma once
+
+#include "core/catalogue/ChipFormat.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chip {
+
+// The 20-byte count header that follows the version text.
+struct ChipHeaderBytes {
+    std::array<uint8_t, 20> Bytes{};
+    uint16_t MfrCount() const { return U16(0); }
+    uint16_t TypeCount() const { return U16(2); }
+    uint16_t DeviceDriverCount() const { return U16(4); }
+    uint32_t DeviceCount() const { return ByteSpan(Bytes.data(), Bytes.size()).U32(6); }
+    uint16_t ArchDriverCount() const { return U16(10); }
+
+private:
+    uint16_t U16(size_t at) const { return ByteSpan(Bytes.data(), Bytes.size()).U16(at); }
+};
+
+// Raised by TypeName for an index at or beyond the type table; what() is "List index out of bounds (N)".
+class ListIndexError : public std::out_of_range {
+public:
+    explicit ListIndexError(long index);
+    long Index() const { return index_; }
+
+private:
+    long index_;
+};
+
+class Catalogue {
+public:
+    Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    // --- state -------------------------------------------------------------------------------------
+    std::unique_ptr<uint8_t[]> ChipImage; // absent (null) until a load allocates it
+    size_t ImageSize = 0;
+    ChipHeaderBytes ChipHeader;
+    std::array<char, 32> ChipVersion{}; // "unknown" and NULs until a file is read
+    bool ChipLoaded = false;
+    // The file the last load read or looked for, and why it could not be read: "Cannot open the device
+    // catalogue <path>: <reason>" (or "Cannot read ..."); empty when it was read to its end.
+    std::string SourceFile;
+    std::string FileError;
+
+    std::vector<RecordRef> ChipSequence; // manufacturers and devices, interleaved in stream order
+    std::vector<RecordRef> ManufacturerTable;
+    std::vector<RecordRef> DeviceDriverTable;
+    std::vector<RecordRef> TypeTable;
+    std::vector<RecordRef> ArchDriverTable;
+    std::vector<RecordRef> AdapterTable;
+    std::vector<RecordRef> BoardTable;
+    std::vector<RecordRef> ConverterTable;
+    std::vector<RecordRef> PackageTable;
+
+    // Empties the nine tables and the lookup indexes, releases ChipImage, sets ChipLoaded false.
+    // ChipHeader and ChipVersion stay.
+    void ClearCatalogue();
+
+    // The version text: the bytes up to the first NUL, all 32 when there is none.
+    std::string_view VersionText() const;
+
+    // Number of DeviceRecords in ChipSequence (it holds manufacturers and devices only).
+    size_t DeviceCount() const { return ChipSequence.size() - ManufacturerTable.size(); }
+
+    // --- records -----------------------------------------------------------------------------------
+    ByteSpan Image() const { return {ChipImage.get(), ImageSize}; }
+    RecordView Record(RecordRef r) const { return RecordView(Image().Sub(r)); }
+    DeviceRecord Device(RecordRef r) const { return DeviceRecord(Image().Sub(r)); }
+    ManufacturerRecord Manufacturer(RecordRef r) const { return ManufacturerRecord(Image().Sub(r)); }
+    AdapterRecord Adapter(size_t position) const {
+        return AdapterRecord(Image().Sub(AdapterTable[position]));
+    }
+    BoardRecord Board(size_t position) const { return BoardRecord(Image().Sub(BoardTable[position])); }
+    PackageRecord Package(size_t position) const {
+        return PackageRecord(Image().Sub(PackageTable[position]));
+    }
+    ConverterRecord Converter(size_t position) const {
+        return ConverterRecord(Image().Sub(ConverterTable[position]));
+    }
+    TypeRecord Type(size_t position) const { return TypeRecord(Image().Sub(TypeTable[position])); }
+    bool IsDevice(RecordRef r) const { return Record(r).RecordKind() == Kind::Device; }
+
+    // --- lookups (each gives the first match in stream order, or its fixed no-match result) --------
+    std::string_view PartName(RecordRef device) const;
+    std::string PackageNames(RecordRef device) const;
+    std::string ConverterNames(RecordRef device) const;
+    // Append the name list to out (the sort builds many of them into one buffer).
+    void AppendNameList(RecordRef device, bool packages, std::string& out) const;
+    bool HasPackage(RecordRef device, uint16_t id) const;
+    int PackageIndexOf(RecordRef device) const;                 // 0 when no package matches
+    std::string_view PackageNameById(uint16_t id) const;        // empty when none
+    std::string_view TypeName(long index) const;                // throws ListIndexError beyond the table
+    int AdapterIndexOf(uint8_t id) const;                       // -1 when none
+    std::string_view AdapterName(uint8_t id) const;             // empty when none
+    int BoardIndexOf(uint8_t adapterId, uint8_t boardId) const; // BoardTable size for none / board 0
+    std::string_view BoardName(uint8_t adapterId, uint8_t boardId) const; // "none" / "not found"
+
+    // Position of the first record with the id in its table, or -1. Built once per load.
+    int PackagePositionById(uint16_t id) const { return Lookup(packageFirst_, id); }
+    int ConverterPositionById(uint16_t id) const { return Lookup(converterFirst_, id); }
+    int BoardPosition(uint8_t adapterId, uint8_t boardId) const {
+        return Lookup(boardFirst_, size_t(adapterId) << 8 | boardId);
+    }
+
+    // Builds the first-match indexes behind the lookups; ParseRecords runs it at the end of a load.
+    void BuildLookupIndexes();
+
+private:
+    static int Lookup(const std::vector<int32_t>& index, size_t key) {
+        return key < index.size() ? index[key] : -1;
+    }
+
+    std::array<int32_t, 256> adapterFirst_{};
+    std::vector<int32_t> packageFirst_;   // by package id, up to the largest id present
+    std::vector<int32_t> converterFirst_; // by converter id
+    std::vector<int32_t> boardFirst_;     // by adapter id * 256 + board id
+};
+
+// Where the loader reports its progress (a progress bar on screen).
+class ProgressTarget {
+public:
+    virtual ~ProgressTarget() = default;
+    virtual void SetPosition(int position) = 0;
+    virtual void SetMax(int max) = 0;
+};
+
+// The loader body. A thread host runs Execute on a worker and supplies Synchronize, which runs a call
+// on the main thread while the worker waits; without a host, Synchronize runs the call in place.
+class LoadChipBin {
+public:
+    // dataFolder is read once, here; the file is dataFolder + "CHIP.BIN" (see FindFileInFolder).
+    LoadChipBin(Catalogue& catalogue, std::string dataFolder, ProgressTarget* progressBar);
+
+    int32_t ParsePos = 0;
+    int32_t DataLength = 0;
+    ProgressTarget* ProgressBar = nullptr; // not owned; may be absent
+
+    std::function<void(const std::function<void()>&)> Synchronize;
+    std::function<void()> OnTerminate; // run by the host on the main thread after Execute
+
+    // A file to read instead of dataFolder + "CHIP.BIN" (the command line names any file).
+    std::string FilePath;
+    // Sees every record the parser cuts, with its kind byte as stored (0xF1 before the rewrite).
+    std::function<void(RecordRef at, uint8_t storedKind, const RecordInfo& info)> OnRecord;
+
+    enum class End { NotRun, EndOfData, EndRecord, Truncated, Stopped };
+    End ParseEnd = End::NotRun;
+    long StreamOffset = -1; // file offset of the record stream, -1 when the file was not read
+
+    void Execute();
+    void ParseRecords(int32_t length);
+    void UpdateProgress();
+
+    void Terminate() { terminated_.store(true); }
+    bool Terminated() const { return terminated_.load(); }
+
+private:
+    uint8_t ReadByte();
+    void ReadText(std::array<char, 32>& buffer);
+    void RunSynchronized(const std::function<void()>& call);
+
+    Catalogue& cat_;
+    std::string path_;
+    std::FILE* chipFile_ = nullptr;
+    std::atomic<bool> terminated_{false};
+};
+
+// Loads a catalogue in the calling thread (command line, tests, benchmarks).
+void LoadCatalogueFile(Catalogue& catalogue, const std::string& dataFolder,
+                       ProgressTarget* progress = nullptr);
+
+// The five count comparisons between the tables and ChipHeader, always all five, in order.
+std::vector<std::string_view> LoadCheckFailures(const Catalogue& catalogue);
+
+// The load check as the splash runs it: for each failing comparison, ChipLoaded := false, then
+// showError(message). Returns ChipLoaded afterwards.
+bool RunLoadCheck(Catalogue& catalogue, const std::function<void(std::string_view)>& showError);
+
+} // namespace chip

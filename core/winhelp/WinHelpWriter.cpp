@@ -1,0 +1,642 @@
+#include "core/winhelp/WinHelpWriter.h"
+
+#include "core/base/Bytes.h"
+#include "core/winhelp/HelpFs.h"
+#include "core/winhelp/Lz77.h"
+#include "core/winhelp/WinHelpFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <stdexcept>
+
+namespace chip::winhelp {
+
+namespace {
+using Buffer = std::vector<uint8_t>;
+
+constexpr size_t BlockSize = 4096;
+constexpr size_t BlockHeaderSize = 12;
+constexpr size_t PackedBlockSize = 0x4000;
+constexpr size_t LinkHeaderSize = 21;
+// Record text is counted in 15 bits per block; keeping records well below it keeps the count in range.
+constexpr size_t MaxRecordText = 8192;
+constexpr uint32_t None = 0xFFFFFFFF;
+
+void Put8(Buffer& b, uint8_t v) {
+    b.push_back(v);
+}
+void Set32(Buffer& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+void PutText(Buffer& b, std::string_view s, bool nul = true) {
+    b.insert(b.end(), s.begin(), s.end());
+    if (nul) b.push_back(0);
+}
+void PutCompressedULong(Buffer& b, uint32_t v) {
+    if (v < 0x8000) {
+        PutU16(b, uint16_t(v << 1));
+    } else {
+        PutU16(b, uint16_t((v & 0x7FFF) << 1 | 1));
+        PutU16(b, uint16_t(v >> 15));
+    }
+}
+void PutCompressedUShort(Buffer& b, uint16_t v) {
+    if (v < 0x80) {
+        Put8(b, uint8_t(v << 1));
+    } else {
+        Put8(b, uint8_t((v & 0x7F) << 1 | 1));
+        Put8(b, uint8_t(v >> 7));
+    }
+}
+
+// --- B+ trees ----------------------------------------------------------------------------------------
+
+struct TreeEntry {
+    Buffer Key;  // what index pages repeat
+    Buffer Rest; // the leaf entry is Key followed by Rest
+};
+
+struct Tree {
+    Buffer Data;
+    std::vector<std::pair<size_t, uint16_t>> Leaves; // (first entry number, page) of each leaf page
+};
+
+// Builds a B+ tree over entries in key order: leaf pages first, then the index levels, the root last.
+Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_t flags,
+               std::string_view structure) {
+    std::vector<Buffer> pages;
+    std::vector<Buffer> firstKeys;
+    Tree tree;
+    auto newPage = [&](size_t headerSize) {
+        pages.emplace_back();
+        pages.back().resize(headerSize, 0);
+    };
+    auto finish = [&](Buffer& page, uint16_t count) {
+        const size_t used = page.size();
+        page.resize(pageSize, 0);
+        page[0] = uint8_t((pageSize - used) & 0xFF);
+        page[1] = uint8_t((pageSize - used) >> 8);
+        page[2] = uint8_t(count & 0xFF);
+        page[3] = uint8_t(count >> 8);
+    };
+
+    // Leaves, linked both ways.
+    std::vector<size_t> leafPages;
+    uint16_t count = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t size = entries[i].Key.size() + entries[i].Rest.size();
+        if (pages.empty() || pages.back().size() + size > pageSize) {
+            if (!pages.empty()) finish(pages.back(), count);
+            newPage(8);
+            leafPages.push_back(pages.size() - 1);
+            tree.Leaves.emplace_back(i, uint16_t(pages.size() - 1));
+            firstKeys.push_back(entries[i].Key);
+            count = 0;
+        }
+        Buffer& page = pages.back();
+        page.insert(page.end(), entries[i].Key.begin(), entries[i].Key.end());
+        page.insert(page.end(), entries[i].Rest.begin(), entries[i].Rest.end());
+        ++count;
+    }
+    if (pages.empty()) {
+        newPage(8);
+        leafPages.push_back(0);
+        tree.Leaves.emplace_back(0, 0);
+        firstKeys.emplace_back();
+    }
+    finish(pages.back(), count);
+    for (size_t i = 0; i < leafPages.size(); ++i) {
+        Buffer& page = pages[leafPages[i]];
+        const uint16_t prev = i == 0 ? 0xFFFF : uint16_t(leafPages[i - 1]);
+        const uint16_t next = i + 1 == leafPages.size() ? 0xFFFF : uint16_t(leafPages[i + 1]);
+        page[4] = uint8_t(prev);
+        page[5] = uint8_t(prev >> 8);
+        page[6] = uint8_t(next);
+        page[7] = uint8_t(next >> 8);
+    }
+
+    // Index levels until one page holds the level.
+    std::vector<size_t> level = leafPages;
+    int levels = 1;
+    while (level.size() > 1) {
+        std::vector<size_t> upper;
+        std::vector<Buffer> upperKeys;
+        size_t i = 0;
+        while (i < level.size()) {
+            newPage(6);
+            upper.push_back(pages.size() - 1);
+            upperKeys.push_back(firstKeys[i]);
+            Buffer& page = pages.back();
+            page[4] = uint8_t(level[i]);
+            page[5] = uint8_t(level[i] >> 8);
+            uint16_t n = 0;
+            for (++i; i < level.size() && page.size() + firstKeys[i].size() + 2 <= pageSize; ++i, ++n) {
+                page.insert(page.end(), firstKeys[i].begin(), firstKeys[i].end());
+                PutU16(page, uint16_t(level[i]));
+            }
+            finish(page, n);
+        }
+        level = upper;
+        firstKeys = upperKeys;
+        ++levels;
+    }
+
+    Buffer& d = tree.Data;
+    PutU16(d, BTreeMagic);
+    PutU16(d, flags);
+    PutU16(d, pageSize);
+    Buffer name(16, 0);
+    std::copy(structure.begin(), structure.end(), name.begin());
+    d.insert(d.end(), name.begin(), name.end());
+    PutU16(d, 0);                       // must be zero
+    PutU16(d, 0);                       // page splits
+    PutU16(d, uint16_t(level.front())); // root
+    PutU16(d, 0xFFFF);
+    PutU16(d, uint16_t(pages.size()));
+    PutU16(d, uint16_t(levels));
+    PutU32(d, uint32_t(entries.size()));
+    for (const Buffer& p : pages)
+        d.insert(d.end(), p.begin(), p.end());
+    return tree;
+}
+
+Buffer U32Key(uint32_t v) {
+    Buffer b;
+    PutU32(b, v);
+    return b;
+}
+Buffer TextKey(std::string_view s) {
+    Buffer b;
+    PutText(b, s);
+    return b;
+}
+
+// --- |TOPIC --------------------------------------------------------------------------------------------
+
+struct Record {
+    uint8_t Type;
+    Buffer Data1; // for a topic header: its 28 bytes, with the positions filled in at layout
+    Buffer Data2;
+    size_t Topic;
+    size_t Offset = 0; // in the unpacked stream
+};
+
+// The formatting commands and strings of one paragraph (or table cell), in step: before each command
+// comes the string shown before it.
+class ParagraphEncoder {
+public:
+    ParagraphEncoder(Buffer& data1, Buffer& data2) : d1_(data1), d2_(data2) {}
+
+    void Runs(const std::vector<RunSpec>& runs) {
+        for (const RunSpec& r : runs) {
+            const uint16_t font = uint16_t((r.Bold ? 1 : 0) | (r.Italic ? 2 : 0));
+            if (font != font_) {
+                Command({0x80, uint8_t(font), 0});
+                font_ = font;
+            }
+            if (!r.Jump.empty()) {
+                Buffer jump{0xE3};
+                PutU32(jump, uint32_t(WinHelpFile::ContextHash(r.Jump)));
+                Command(jump);
+            }
+            for (char c : r.Text) {
+                if (c == '\t')
+                    Command({0x83});
+                else if (c == '\n')
+                    Command({0x81});
+                else
+                    pending_.push_back(c);
+            }
+            if (!r.Jump.empty()) Command({0x89});
+        }
+        Command({0x82});
+        Command({0xFF});
+    }
+
+private:
+    void Command(const Buffer& command) {
+        PutText(d2_, pending_);
+        pending_.clear();
+        d1_.insert(d1_.end(), command.begin(), command.end());
+    }
+    Buffer& d1_;
+    Buffer& d2_;
+    std::string pending_;
+    uint16_t font_ = 0xFFFF; // none yet: every record states its font
+};
+
+void PutParagraphSettings(Buffer& d1) {
+    Put8(d1, 0);
+    Put8(d1, 0x80);
+    PutU16(d1, 0); // id
+    PutU16(d1, 0); // nothing optional follows
+}
+
+Record TextRecord(const ParagraphSpec& p, size_t topic) {
+    Record r{p.Cells.empty() ? uint8_t(0x20) : uint8_t(0x23), {}, {}, topic};
+    Buffer body;
+    if (p.Cells.empty()) {
+        PutParagraphSettings(body);
+        ParagraphEncoder(body, r.Data2).Runs(p.Runs);
+    } else {
+        const size_t columns = std::min<size_t>(p.Cells.size(), 255);
+        Put8(body, uint8_t(columns));
+        Put8(body, 1); // fixed column widths
+        for (size_t c = 0; c < columns; ++c) {
+            PutU16(body, c == 0 ? 0 : 144);
+            PutU16(body, 2880);
+        }
+        for (size_t c = 0; c < columns; ++c) {
+            PutU16(body, uint16_t(c));
+            PutU16(body, 0);
+            Put8(body, 0);
+            PutParagraphSettings(body);
+            ParagraphEncoder(body, r.Data2).Runs(p.Cells[c]);
+        }
+        PutU16(body, 0xFFFF);
+    }
+    if (r.Data2.size() > MaxRecordText) throw std::invalid_argument("help writer: a paragraph is too long");
+    PutCompressedULong(r.Data1, uint32_t(r.Data2.size()));
+    PutCompressedUShort(r.Data1, uint16_t(r.Data2.size()));
+    r.Data1.insert(r.Data1.end(), body.begin(), body.end());
+    return r;
+}
+
+struct TopicFile {
+    Buffer Data;
+    std::vector<uint32_t> TopicOffsets;
+};
+
+class TopicLayout {
+public:
+    TopicLayout(std::vector<Record> records, bool packed) : records_(std::move(records)), packed_(packed) {
+        size_t at = 0;
+        for (Record& r : records_) {
+            r.Offset = at;
+            offsets_.push_back(at);
+            at += Size(r);
+        }
+        streamSize_ = at;
+    }
+
+    TopicFile Build() {
+        std::vector<size_t> starts;
+        std::vector<Buffer> bodies;
+        if (!packed_ || !PackBlocks(starts, bodies)) {
+            packed_ = false;
+            starts.clear();
+            bodies.clear();
+            for (size_t at = 0; at < streamSize_; at += Unpacked())
+                starts.push_back(at);
+            const std::vector<uint32_t> pos = Positions(starts);
+            for (size_t k = 0; k < starts.size(); ++k)
+                bodies.push_back(Range(pos, starts[k], End(starts, k)));
+        }
+        const std::vector<uint32_t> pos = Positions(starts);
+
+        TopicFile out;
+        uint32_t lastLink = None, lastHeader = 0;
+        size_t j = 0;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            for (; j < records_.size() && records_[j].Offset < starts[k]; ++j) {
+                lastLink = pos[j];
+                if (records_[j].Type == 2) lastHeader = lastLink;
+            }
+            PutU32(out.Data, lastLink);
+            PutU32(out.Data, j < records_.size() ? pos[j] : None);
+            PutU32(out.Data, lastHeader);
+            out.Data.insert(out.Data.end(), bodies[k].begin(), bodies[k].end());
+            if (k + 1 < starts.size()) out.Data.resize((k + 1) * BlockSize, 0);
+        }
+        // Topic offsets: the block of the header's start, and the text counted in it before the header.
+        size_t block = SIZE_MAX;
+        uint32_t characters = 0;
+        for (size_t i = 0; i < records_.size(); ++i) {
+            const Record& r = records_[i];
+            const size_t b = (pos[i] - BlockHeaderSize) / Unpacked();
+            if (b != block) {
+                block = b;
+                characters = 0;
+            }
+            if (r.Type == 2 && r.Topic != SIZE_MAX)
+                out.TopicOffsets.push_back(uint32_t(block * 0x8000 + characters));
+            else if (r.Type != 2)
+                characters += uint32_t(r.Data2.size());
+        }
+        return out;
+    }
+
+    bool Packed() const { return packed_; }
+
+private:
+    static size_t Size(const Record& r) { return LinkHeaderSize + r.Data1.size() + r.Data2.size(); }
+    size_t Unpacked() const { return packed_ ? PackedBlockSize : BlockSize - BlockHeaderSize; }
+    size_t End(const std::vector<size_t>& starts, size_t k) const {
+        return k + 1 < starts.size() ? starts[k + 1] : streamSize_;
+    }
+
+    std::vector<uint32_t> Positions(const std::vector<size_t>& starts) const {
+        std::vector<uint32_t> pos(records_.size());
+        size_t k = 0;
+        for (size_t i = 0; i < records_.size(); ++i) {
+            while (k + 1 < starts.size() && starts[k + 1] <= records_[i].Offset)
+                ++k;
+            pos[i] = uint32_t(BlockHeaderSize + k * Unpacked() + (records_[i].Offset - starts[k]));
+        }
+        return pos;
+    }
+
+    // Packed blocks hold whole records while they fit (with a margin for positions still guessed); a
+    // record too large for one block fills it to the byte and continues in the next, since unpacking a
+    // partly filled block would add its zero padding inside the record. False when no layout fits.
+    bool PackBlocks(std::vector<size_t>& starts, std::vector<Buffer>& bodies) const {
+        constexpr size_t Room = BlockSize - BlockHeaderSize;
+        for (size_t margin : {16u, 128u, 1024u}) {
+            starts.clear();
+            bodies.clear();
+            std::vector<uint32_t> pos(records_.size());
+            size_t first = 0;
+            for (size_t s = 0; s < streamSize_;) {
+                const size_t k = starts.size();
+                starts.push_back(s);
+                while (first < records_.size() && records_[first].Offset < s)
+                    ++first;
+                // Exact for this block and the next one's first record; later ones are guesses.
+                for (size_t i = first; i < records_.size(); ++i)
+                    pos[i] = uint32_t(BlockHeaderSize + k * PackedBlockSize + (records_[i].Offset - s));
+                const Buffer chunk = Range(pos, s, std::min(streamSize_, s + PackedBlockSize));
+                Buffer packed;
+                size_t end = s + Lz77Pack(ByteSpan(chunk.data(), chunk.size()), packed, Room - margin);
+                if (end < streamSize_) {
+                    const size_t r =
+                        size_t(std::upper_bound(offsets_.begin(), offsets_.end(), end) - offsets_.begin()) -
+                        1;
+                    if (offsets_[r] > s) {
+                        end = offsets_[r];
+                    } else {
+                        packed.clear();
+                        end = s + Lz77Pack(ByteSpan(chunk.data(), chunk.size()), packed, Room);
+                    }
+                }
+                s = end;
+            }
+            const std::vector<uint32_t> exact = Positions(starts);
+            bool fits = true;
+            for (size_t k = 0; k < starts.size() && fits; ++k) {
+                const Buffer chunk = Range(exact, starts[k], End(starts, k));
+                Buffer body;
+                fits = Lz77Pack(ByteSpan(chunk.data(), chunk.size()), body, Room) == chunk.size();
+                const bool endsInRecord =
+                    !std::binary_search(offsets_.begin(), offsets_.end(), End(starts, k)) &&
+                    End(starts, k) < streamSize_;
+                if (endsInRecord && chunk.size() < PackedBlockSize && body.size() + 1 < Room) fits = false;
+                bodies.push_back(std::move(body));
+            }
+            if (fits) return true;
+        }
+        return false;
+    }
+
+    // Bytes [from, to) of the unpacked stream, with the records at positions pos.
+    Buffer Range(const std::vector<uint32_t>& pos, size_t from, size_t to) const {
+        Buffer out;
+        size_t i = size_t(std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin()) - 1;
+        for (; i < records_.size() && records_[i].Offset < to; ++i) {
+            const Buffer bytes = RecordBytes(i, pos);
+            const size_t begin = std::max(from, records_[i].Offset) - records_[i].Offset;
+            const size_t end = std::min(to, records_[i].Offset + bytes.size()) - records_[i].Offset;
+            out.insert(out.end(), bytes.begin() + long(begin), bytes.begin() + long(end));
+        }
+        return out;
+    }
+
+    Buffer RecordBytes(size_t i, const std::vector<uint32_t>& pos) const {
+        const Record& r = records_[i];
+        Buffer s;
+        s.reserve(Size(r));
+        PutU32(s, uint32_t(Size(r)));
+        PutU32(s, uint32_t(r.Data2.size()));
+        PutU32(s, i == 0 ? None : pos[i - 1]);
+        PutU32(s, i + 1 == records_.size() ? None : pos[i + 1]);
+        PutU32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
+        Put8(s, r.Type);
+        const size_t data1 = s.size();
+        s.insert(s.end(), r.Data1.begin(), r.Data1.end());
+        if (r.Type == 2) {
+            // Scroll region: the topic's first text record; next topic: the next header.
+            uint32_t scroll = None, nextTopic = None, topicSize = uint32_t(Size(r));
+            size_t j = i + 1;
+            for (; j < records_.size() && records_[j].Type != 2; ++j) {
+                if (scroll == None) scroll = pos[j];
+                topicSize += uint32_t(Size(records_[j]));
+            }
+            if (j < records_.size()) nextTopic = pos[j];
+            Set32(s, data1, topicSize);
+            Set32(s, data1 + 20, scroll);
+            Set32(s, data1 + 24, nextTopic);
+        }
+        s.insert(s.end(), r.Data2.begin(), r.Data2.end());
+        return s;
+    }
+
+    std::vector<Record> records_;
+    std::vector<size_t> offsets_;
+    bool packed_;
+    size_t streamSize_ = 0;
+};
+
+Record TopicHeader(size_t topic, std::string_view title) {
+    Record r{2, {}, {}, topic};
+    PutU32(r.Data1, 0);    // topic size, filled in at layout
+    PutU32(r.Data1, None); // browse back
+    PutU32(r.Data1, None); // browse forward
+    PutU32(r.Data1, uint32_t(topic));
+    PutU32(r.Data1, None); // no non-scrolling region
+    PutU32(r.Data1, None); // scrolling region, filled in at layout
+    PutU32(r.Data1, None); // next topic, filled in at layout
+    PutText(r.Data2, title, false);
+    return r;
+}
+
+Buffer SystemFile(uint16_t minor, bool packed, std::string_view title) {
+    Buffer b;
+    PutU16(b, 0x036C);
+    PutU16(b, minor);
+    PutU16(b, 1);
+    PutU32(b, 0); // no generation date: the same input gives the same file
+    PutU16(b, packed ? 4 : 0);
+    PutU16(b, 1); // title
+    PutU16(b, uint16_t(title.size() + 1));
+    PutText(b, title);
+    PutU16(b, 3); // contents topic: the first
+    PutU16(b, 4);
+    PutU32(b, 0);
+    return b;
+}
+
+Buffer FontFile() {
+    Buffer b;
+    constexpr uint16_t FaceSize = 32;
+    PutU16(b, 1); // face names
+    PutU16(b, 4); // descriptors: plain, bold, italic, bold italic
+    PutU16(b, 8);
+    PutU16(b, 8 + FaceSize);
+    Buffer face(FaceSize, 0);
+    const std::string_view arial = "Arial";
+    std::copy(arial.begin(), arial.end(), face.begin());
+    b.insert(b.end(), face.begin(), face.end());
+    for (uint8_t attributes = 0; attributes < 4; ++attributes) {
+        Put8(b, attributes);
+        Put8(b, 20); // 10 points
+        Put8(b, 3);  // swiss
+        PutU16(b, 0);
+        Buffer colours{0, 0, 0, 0xFF, 0xFF, 0xFF};
+        b.insert(b.end(), colours.begin(), colours.end());
+    }
+    return b;
+}
+
+bool KeywordLess(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::toupper(static_cast<unsigned char>(a[i]));
+        const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+} // namespace
+
+WinHelpWriter& WinHelpWriter::Title(std::string title) {
+    title_ = std::move(title);
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::Minor(uint16_t minor) {
+    minor_ = minor;
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::Packed(bool packed) {
+    packed_ = packed;
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::Topic(TopicSpec topic) {
+    topics_.push_back(std::move(topic));
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::RawNumber(uint32_t number, uint32_t offset) {
+    rawNumbers_.emplace_back(number, offset);
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::InternalFile(std::string name, std::vector<uint8_t> data) {
+    extraFiles_.emplace_back(std::move(name), std::move(data));
+    return *this;
+}
+
+std::vector<uint8_t> WinHelpWriter::Bytes() const {
+    // |TOPIC: each topic's header and paragraphs, then the empty header that ends the chain.
+    std::vector<Record> records;
+    for (size_t t = 0; t < topics_.size(); ++t) {
+        records.push_back(TopicHeader(t, topics_[t].Title));
+        for (const ParagraphSpec& p : topics_[t].Paragraphs)
+            records.push_back(TextRecord(p, t));
+    }
+    records.push_back(TopicHeader(topics_.size(), ""));
+    records.back().Topic = SIZE_MAX;
+    TopicLayout layout(std::move(records), packed_);
+    const TopicFile topic = layout.Build();
+    const std::vector<uint32_t>& offsets = topic.TopicOffsets;
+
+    std::map<std::string, Buffer> files; // byte order, as the directory wants
+    files["|SYSTEM"] = SystemFile(minor_, layout.Packed(), title_);
+    files["|TOPIC"] = topic.Data;
+    files["|FONT"] = FontFile();
+
+    Buffer map;
+    std::vector<std::pair<uint32_t, uint32_t>> numbers;
+    for (size_t t = 0; t < topics_.size(); ++t)
+        for (uint32_t n : topics_[t].Numbers)
+            numbers.emplace_back(n, offsets[t]);
+    numbers.insert(numbers.end(), rawNumbers_.begin(), rawNumbers_.end());
+    PutU16(map, uint16_t(numbers.size()));
+    for (auto [n, o] : numbers) {
+        PutU32(map, n);
+        PutU32(map, o);
+    }
+    files["|CTXOMAP"] = map;
+
+    std::vector<std::pair<int32_t, uint32_t>> hashes;
+    for (size_t t = 0; t < topics_.size(); ++t)
+        for (const std::string& c : topics_[t].Contexts)
+            hashes.emplace_back(WinHelpFile::ContextHash(c), offsets[t]);
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<TreeEntry> contextEntries;
+    for (auto [h, o] : hashes)
+        contextEntries.push_back({U32Key(uint32_t(h)), U32Key(o)});
+    files["|CONTEXT"] = BuildTree(contextEntries, 2048, 0x0002, "L4").Data;
+
+    std::vector<TreeEntry> titleEntries;
+    for (size_t t = 0; t < topics_.size(); ++t)
+        titleEntries.push_back({U32Key(offsets[t]), TextKey(topics_[t].Title)});
+    files["|TTLBTREE"] = BuildTree(titleEntries, 2048, 0x0002, "Lz").Data;
+
+    std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
+    for (size_t t = 0; t < topics_.size(); ++t)
+        for (const std::string& k : topics_[t].Keywords) {
+            auto& list = keywords[k];
+            if (list.empty() || list.back() != offsets[t]) list.push_back(offsets[t]);
+        }
+    Buffer keywordData;
+    std::vector<TreeEntry> keywordEntries;
+    for (const auto& [k, list] : keywords) {
+        Buffer rest;
+        PutU16(rest, uint16_t(list.size()));
+        PutU32(rest, uint32_t(keywordData.size()));
+        for (uint32_t o : list)
+            PutU32(keywordData, o);
+        keywordEntries.push_back({TextKey(k), rest});
+    }
+    const Tree keywordTree = BuildTree(keywordEntries, 2048, 0x0002, "i24");
+    Buffer keywordMap;
+    for (auto [first, page] : keywordTree.Leaves) {
+        PutU32(keywordMap, uint32_t(first));
+        PutU16(keywordMap, page);
+    }
+    files["|KWBTREE"] = keywordTree.Data;
+    files["|KWDATA"] = keywordData;
+    files["|KWMAP"] = keywordMap;
+
+    for (const auto& [name, data] : extraFiles_)
+        files[name] = data;
+
+    // The file: header, the internal files, the directory last.
+    Buffer out(16, 0);
+    std::vector<TreeEntry> directory;
+    for (const auto& [name, data] : files) {
+        directory.push_back({TextKey(name), U32Key(uint32_t(out.size()))});
+        PutU32(out, uint32_t(data.size() + 9));
+        PutU32(out, uint32_t(data.size()));
+        Put8(out, 0);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    const size_t directoryAt = out.size();
+    const Buffer tree = BuildTree(directory, 1024, 0x0402, "z4").Data;
+    PutU32(out, uint32_t(tree.size() + 9));
+    PutU32(out, uint32_t(tree.size()));
+    Put8(out, 4);
+    out.insert(out.end(), tree.begin(), tree.end());
+    Set32(out, 0, HelpFileMagic);
+    Set32(out, 4, uint32_t(directoryAt));
+    Set32(out, 8, None);
+    Set32(out, 12, uint32_t(out.size()));
+    return out;
+}
+
+WriteResult WinHelpWriter::Save(const std::string& path) const {
+    const std::vector<uint8_t> bytes = Bytes();
+    return WriteFileAtomically(
+        path, [&](std::FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
+}
+
+} // namespace chip::winhelp

@@ -1,0 +1,705 @@
+#include "gui/browser/DeviceSelect.h"
+
+#include "gui/browser/DeviceListModel.h"
+#include "gui/output/DeviceExport.h"
+#include "gui/platform/HelpEngine.h"
+#include "gui/platform/Icons.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/Text.h"
+#include "gui/splash/Splash.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::FromWin1252;
+using platform::ToWin1252;
+
+namespace {
+// Design values are pixels at this resolution.
+constexpr double DesignDpi = 120.0;
+constexpr std::array<int, chip::ColumnCount> ColumnWidths = {120, 160, 100, 100, 120, 90, 50, 120};
+
+int TagOf(const QObject* sender) {
+    return sender ? sender->property("Tag").toInt() : 0;
+}
+
+// The manufacturer list, which tells when a key moved its current entry. A view also makes an entry current
+// by itself when the focus enters it without one (by Tab, or the window coming back to the front), and
+// that is no choice of the user.
+class KeyedListView : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void()> OnKeyMove;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QPersistentModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (OnKeyMove && currentIndex() != before) OnKeyMove();
+    }
+};
+} // namespace
+
+TformDeviceSelect::TformDeviceSelect(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("formDeviceSelect"));
+    BuildControls();
+    WireEvents();
+    FormCreate();
+}
+
+TformDeviceSelect::~TformDeviceSelect() {
+    // The views must stop reading the browser before it goes.
+    deviceModel_->SetBrowser(nullptr);
+    mfrModel_->Clear();
+}
+
+void TformDeviceSelect::BuildControls() {
+    setWindowTitle(QStringLiteral("Quorvel Device Programmer"));
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+
+    auto label = [this](const char* name, const QString& text) {
+        auto* l = new QLabel(text, Panel2);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    Label1 = label("Label1", QStringLiteral("Selected: "));
+    SelectedName = label("SelectedName", QStringLiteral("(none)"));
+    SelectedName->setCursor(Qt::PointingHandCursor);
+    SelectedName->setToolTip(QStringLiteral("Click me; Jump to me."));
+    // A long device name runs over the "Adapter:" caption; it is painted on top, on its own background,
+    // so that it stays readable.
+    SelectedName->setAutoFillBackground(true);
+    Label2 = label("Label2", QStringLiteral("Device Name &Search:"));
+    Label3 = label("Label3", QStringLiteral("&Adapter:"));
+    Label5 = label("Label5", QStringLiteral("Package:"));
+    // Shows its access key but has no control to focus.
+    Label4 = label("Label4", QStringLiteral("<u>D</u>B/SB:"));
+    Label4->setTextFormat(Qt::RichText);
+
+    Part = new QLineEdit(Panel2);
+    Part->setObjectName(QStringLiteral("Part"));
+    Part->setToolTip(QStringLiteral("Input the vender or part number to search."));
+    Label2->setBuddy(Part);
+
+    sbAndOr = new QToolButton(Panel2);
+    sbAndOr->setObjectName(QStringLiteral("sbAndOr"));
+    sbAndOr->setText(QStringLiteral("..."));
+    sbAndOr->setFocusPolicy(Qt::NoFocus);
+    QFont bold = sbAndOr->font();
+    bold.setBold(true);
+    sbAndOr->setFont(bold);
+
+    auto combo = [this](const char* name, int tag) {
+        auto* c = new QComboBox(Panel2);
+        c->setObjectName(QLatin1String(name));
+        c->setProperty("Tag", tag);
+        c->setEditable(false);
+        return c;
+    };
+    Adapter = combo("Adapter", chip::TagAdapter);
+    Adapter->setToolTip(QStringLiteral("Right click me to use the default hardware configuration."));
+    Label3->setBuddy(Adapter);
+    PackageSelect = combo("PackageSelect", chip::TagPackageSelect);
+    DB = combo("DB", chip::TagDB);
+    DB->setToolTip(QStringLiteral("Daughter/Socket Board"));
+
+    bbDeviceHelp = new QPushButton(platform::HelpGlyph(), QStringLiteral("&Device Help"), Panel2);
+    bbDeviceHelp->setObjectName(QStringLiteral("bbDeviceHelp"));
+    bbDeviceHelp->setEnabled(false);
+    PrnPreview = new QPushButton(platform::PrinterGlyph(), QStringLiteral("Preview..."), Panel2);
+    PrnPreview->setObjectName(QStringLiteral("PrnPreview"));
+    sbOutputTxt = new QToolButton(Panel2);
+    sbOutputTxt->setObjectName(QStringLiteral("sbOutputTxt"));
+    sbOutputTxt->setIcon(platform::TextPageGlyph());
+    sbOutputTxt->setFocusPolicy(Qt::NoFocus);
+    sbOutputTxt->setToolTip(QStringLiteral("Output Device List to Text File..."));
+    sbOutputTxt->setEnabled(false);
+
+    // The scale of the design layout: the screen's resolution, raised when the platform's font needs
+    // taller boxes or wider captions than the design font did.
+    scale_ = logicalDpiY() / DesignDpi;
+    scale_ = std::max(scale_, Adapter->sizeHint().height() / 24.0);
+    const std::pair<QLabel*, int> captions[] = {
+        {Label1, 60}, {Label2, 132}, {Label3, 51}, {Label4, 46}, {Label5, 58}};
+    for (auto [caption, designWidth] : captions)
+        scale_ = std::max(scale_, caption->sizeHint().width() / double(designWidth));
+    auto px = [this](int design) { return int(std::lround(design * scale_)); };
+    auto place = [&px](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(px(left), px(top), px(width), px(height));
+    };
+    place(Label1, 12, 6, 60, 16);
+    place(SelectedName, 78, 6, 38, 16);
+    place(Label2, 12, 28, 132, 16);
+    place(Part, 10, 49, 167, 24);
+    place(sbAndOr, 186, 55, 20, 20);
+    place(Label3, 220, 10, 51, 16);
+    place(Adapter, 278, 6, 240, 24);
+    place(Label5, 213, 37, 58, 16);
+    place(PackageSelect, 278, 33, 240, 24);
+    place(Label4, 225, 64, 46, 16);
+    place(DB, 278, 60, 240, 24);
+    place(bbDeviceHelp, 540, 12, 157, 29);
+    place(PrnPreview, 540, 53, 93, 29);
+    place(sbOutputTxt, 660, 56, 23, 22);
+    for (QLabel* l : {Label3, Label5, Label4})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* l : {Label1, Label2})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Panel2->setFixedHeight(px(89));
+    // The name's text lines up with "Selected: "; its background reaches down over the whole "Adapter:"
+    // caption and stops short of the Adapter box.
+    SelectedName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SelectedName->setContentsMargins(0, (Label1->height() - SelectedName->fontMetrics().height()) / 2, 0, 0);
+    SelectedName->setFixedHeight(Label3->geometry().bottom() + 1 - SelectedName->y());
+    SelectedName->setMaximumWidth(Adapter->x() - SelectedName->x() - px(4));
+    SelectedName->raise();
+    SelectedName->adjustSize();
+
+    MfrList = new KeyedListView(this);
+    MfrList->setObjectName(QStringLiteral("MfrList"));
+    MfrList->setFixedWidth(px(164));
+    MfrList->setUniformItemSizes(true);
+    MfrList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mfrModel_ = new ManufacturerListModel(this);
+    MfrList->setModel(mfrModel_);
+
+    Spliter = new QFrame(this);
+    Spliter->setObjectName(QStringLiteral("Spliter"));
+    Spliter->setFixedWidth(std::max(1, px(3)));
+    Spliter->setCursor(Qt::SplitHCursor);
+
+    DeviceList = new QTableView(this);
+    DeviceList->setObjectName(QStringLiteral("DeviceList"));
+    deviceModel_ = new DeviceListModel(this);
+    DeviceList->setModel(deviceModel_);
+    DeviceList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    DeviceList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DeviceList->setSortingEnabled(false);
+    DeviceList->setShowGrid(false);
+    DeviceList->setWordWrap(false);
+    DeviceList->setTabKeyNavigation(false);
+    DeviceList->setCornerButtonEnabled(false);
+    DeviceList->setIconSize(QSize(10, 10));
+    DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A million rows stay cheap only while no row is measured: fixed heights, fixed sections.
+    QHeaderView* rows = DeviceList->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(DeviceList->fontMetrics().height() + 4);
+    QHeaderView* columns = DeviceList->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setSectionsClickable(true);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < chip::ColumnCount; ++c)
+        columns->resizeSection(c, px(ColumnWidths[size_t(c)]));
+    // The selection stays visible when the list loses the focus.
+    QPalette palette = DeviceList->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    DeviceList->setPalette(palette);
+
+    SearchResult = new QStatusBar(this);
+    SearchResult->setObjectName(QStringLiteral("SearchResult"));
+    SearchResult->setFixedHeight(px(24));
+    statusLabel_ = new QLabel(SearchResult);
+    SearchResult->addWidget(statusLabel_, 1);
+    setStatusBar(SearchResult);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Panel2);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(MfrList);
+    row->addWidget(Spliter);
+    row->addWidget(DeviceList, 1);
+    column->addLayout(row, 1);
+    setCentralWidget(central);
+
+    Popup = new QMenu(this);
+    Popup->setObjectName(QStringLiteral("Popup"));
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    fillVender = item(Popup, "fillVender", QStringLiteral("Assign mft  to Device Name Search"));
+    fillPartNumber =
+        item(Popup, "fillPartNumber", QStringLiteral("Assign Part Number to Device Name Search"));
+    fillPackage = item(Popup, "fillPackage", QStringLiteral("Assign Package to Package Name Search"));
+    fillDB = item(Popup, "fillDB", QStringLiteral("Assign hh to &Daughter/Socket Board filter"));
+    fillAdapter = item(Popup, "fillAdapter", QStringLiteral("Assign xxx to &Adapter filter"));
+    fillAll = item(Popup, "fillAll", QStringLiteral("&Fill all filters"));
+    N1 = Popup->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    mOutputTxt = item(Popup, "mOutputTxt", QStringLiteral("Output Device List to Text File..."));
+    mOutputTxt->setEnabled(false);
+    mDeviceHelp = item(Popup, "mDeviceHelp", QStringLiteral("Device Help"));
+    mDeviceHelp->setEnabled(false);
+
+    popAndOr = new QMenu(this);
+    popAndOr->setObjectName(QStringLiteral("popAndOr"));
+    mAnd = item(popAndOr, "mAnd", QStringLiteral("And method to filter the input text"));
+    mOr = item(popAndOr, "mOr", QStringLiteral("Or method to filter the input text"));
+    andOrGroup_ = new QActionGroup(this);
+    andOrGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* a : {mAnd, mOr}) {
+        a->setCheckable(true);
+        andOrGroup_->addAction(a);
+    }
+    mAnd->setChecked(true);
+    andOrChecked_ = mAnd;
+    Part->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    setTabOrder(Part, Adapter);
+    setTabOrder(Adapter, bbDeviceHelp);
+    setTabOrder(bbDeviceHelp, DB);
+    setTabOrder(DB, PrnPreview);
+    setTabOrder(PrnPreview, PackageSelect);
+    setTabOrder(PackageSelect, MfrList);
+    setTabOrder(MfrList, DeviceList);
+    Part->setFocus(); // the first control in the tab order starts with the focus
+
+    // Restored size, centred; the program start shows the window maximised.
+    resize(px(824), px(476));
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TformDeviceSelect::WireEvents() {
+    for (QComboBox* box : {Adapter, DB, PackageSelect}) {
+        // activated: only a choice of the user, never a selection set by the program.
+        connect(box, &QComboBox::activated, this, [this, box] { AdapterChange(box); });
+    }
+    connect(Part, &QLineEdit::textChanged, this, [this] { FilterChange(Part); });
+    connect(Part, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popAndOr->popup(Part->mapToGlobal(at)); });
+    connect(sbAndOr, &QToolButton::clicked, this, [this] { sbAndOrClick(); });
+    for (QAction* a : {mAnd, mOr})
+        connect(a, &QAction::triggered, this, [this, a] { mAndOrClick(a); });
+    connect(MfrList, &QAbstractItemView::clicked, this, [this] { MfrListClick(); });
+    // Moving through the list with the keyboard jumps as a click does.
+    static_cast<KeyedListView*>(MfrList)->OnKeyMove = [this] { MfrListClick(); };
+    connect(DeviceList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { DeviceListColumnClick(c); });
+    ConnectDeviceListChange();
+    connect(DeviceList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupPopup();
+        Popup->popup(DeviceList->viewport()->mapToGlobal(at));
+    });
+    Label1->installEventFilter(this);
+    SelectedName->installEventFilter(this);
+    connect(fillVender, &QAction::triggered, this, [this] { fillVenderClick(); });
+    connect(fillPartNumber, &QAction::triggered, this, [this] { fillPartNumberClick(); });
+    connect(fillPackage, &QAction::triggered, this, [this] { fillPackageClick(); });
+    connect(fillDB, &QAction::triggered, this, [this] { fillDBClick(); });
+    connect(fillAdapter, &QAction::triggered, this, [this] { fillAdapterClick(); });
+    connect(fillAll, &QAction::triggered, this, [this] { fillAllClick(); });
+    connect(mOutputTxt, &QAction::triggered, this, [this] { sbOutputTxtClick(); });
+    connect(sbOutputTxt, &QToolButton::clicked, this, [this] { sbOutputTxtClick(); });
+    connect(mDeviceHelp, &QAction::triggered, this, [this] { bbDeviceHelpClick(); });
+    connect(bbDeviceHelp, &QPushButton::clicked, this, [this] { bbDeviceHelpClick(); });
+    connect(PrnPreview, &QPushButton::clicked, this, [this] { PrnPreviewClick(); });
+    deviceModel_->OnRowError = [this](const std::string& message) { ReportRowError(message); };
+}
+
+void TformDeviceSelect::ConnectDeviceListChange() {
+    listChange_ = connect(DeviceList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                          [this] { DeviceListChange(); });
+}
+
+void TformDeviceSelect::SetProgramFolder(const QString& folder) {
+    ProgramFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    DataFolder = ProgramFolder + QStringLiteral("bin/");
+}
+
+QString TformDeviceSelect::StatusText() const {
+    return statusLabel_->text();
+}
+
+void TformDeviceSelect::SetStatusText(const QString& text) {
+    statusLabel_->setText(text);
+}
+
+// --- lifecycle ---------------------------------------------------------------------------------------
+
+void TformDeviceSelect::FormCreate() {
+    SelectionShown = false;
+    LastSelectedIndex = -1;
+    FirstShow = true;
+    SetProgramFolder(QCoreApplication::applicationDirPath());
+    // The sort state starts with every direction at -1 when the browser is made (chip::SortState).
+}
+
+void TformDeviceSelect::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A window restored from the task bar is not shown anew.
+    if (!event->spontaneous()) FormShow();
+}
+
+void TformDeviceSelect::FormShow() {
+    if (FirstShow) {
+        FirstShow = false;
+        HelpFile = ProgramFolder + QStringLiteral("Device.hlp");
+        {
+            // Its result is not examined: the window goes on with whatever was loaded.
+            TformSplash splash(catalogue_, DataFolder.toStdString());
+            splash.exec();
+        }
+        setWindowTitle(QStringLiteral("Quorvel Device Programmer Ver ") +
+                       FromWin1252(catalogue_.VersionText()));
+        browser_ = std::make_unique<chip::DeviceBrowser>(catalogue_);
+        deviceModel_->SetBrowser(browser_.get());
+        // A catalogue that could not be read would otherwise look like an empty one.
+        if (!catalogue_.FileError.empty()) {
+            const QString text = QString::fromLocal8Bit(catalogue_.FileError);
+            QTimer::singleShot(0, this, [this, text] {
+                platform::MessageDlg(text, platform::MsgType::Error, platform::Buttons::Ok, this);
+            });
+        }
+    }
+    FillFilterBoxes();
+    FirstPaint = true;
+    update();
+}
+
+void TformDeviceSelect::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    FormPaint();
+}
+
+void TformDeviceSelect::FormPaint() {
+    if (!FirstPaint) return;
+    FirstPaint = false;
+    BuildCandidates();
+    FilterChange(this);
+}
+
+void TformDeviceSelect::closeEvent(QCloseEvent* event) {
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TformDeviceSelect::FormCloseQuery(bool& CanClose) {
+    if (platform::MessageDlg(QStringLiteral("Quit this program?"), platform::MsgType::Confirmation,
+                             platform::Buttons::OkCancel, this) != platform::mrOk)
+        CanClose = false;
+}
+
+void TformDeviceSelect::FormClose() {
+    disconnect(listChange_);
+    deviceModel_->BeginUpdate();
+    deviceModel_->SetItemCount(0);
+    deviceModel_->EndUpdate();
+    ConnectDeviceListChange();
+    mfrModel_->Clear();
+}
+
+// --- hardware filters and search ---------------------------------------------------------------------
+
+chip::FilterPositions TformDeviceSelect::Positions() const {
+    return {Adapter->currentIndex(), DB->currentIndex(), PackageSelect->currentIndex()};
+}
+
+void TformDeviceSelect::SetPositions(const chip::FilterPositions& positions) {
+    Adapter->setCurrentIndex(positions.Adapter);
+    DB->setCurrentIndex(positions.DB);
+    PackageSelect->setCurrentIndex(positions.PackageSelect);
+}
+
+bool TformDeviceSelect::OnLastItem(const QComboBox* box) {
+    return box->currentIndex() >= 0 && box->currentIndex() == box->count() - 1;
+}
+
+void TformDeviceSelect::FillFilterBoxes() {
+    const std::pair<QComboBox*, chip::FilterTag> boxes[] = {
+        {Adapter, chip::TagAdapter}, {DB, chip::TagDB}, {PackageSelect, chip::TagPackageSelect}};
+    for (auto [box, tag] : boxes) {
+        QStringList items;
+        for (std::string_view name : chip::FilterBoxItems(catalogue_, tag))
+            items << FromWin1252(name);
+        box->clear();
+        box->addItems(items);
+    }
+    SetPositions(chip::AllPositions(catalogue_));
+}
+
+void TformDeviceSelect::BuildCandidates() {
+    if (browser_) browser_->BuildCandidates(Positions());
+}
+
+void TformDeviceSelect::AdapterChange(QObject* Sender) {
+    SetPositions(chip::Cascade(catalogue_, TagOf(Sender), Positions()));
+    BuildCandidates();
+    FilterChange(Sender);
+}
+
+void TformDeviceSelect::FilterChange(QObject* Sender) {
+    if (!browser_) return;
+    if (TagOf(Sender) == chip::TagAdapter) DB->setCurrentIndex(chip::AllPositions(catalogue_).DB);
+    LastSelectedIndex = -1;
+    SetStatusText(QStringLiteral("Working..."));
+    PrnPreview->setEnabled(false);
+    deviceModel_->BeginUpdate();
+    const bool OrMode = mOr->isChecked();
+    browser_->RunNameSearch(ToWin1252(Part->text()), OrMode);
+    mfrModel_->Refresh(browser_.get());
+    DeviceList->selectionModel()->clearSelection();
+    deviceModel_->SetItemCount(int(browser_->RowCount()));
+    const bool any = browser_->RowCount() > 0;
+    mOutputTxt->setEnabled(any);
+    sbOutputTxt->setEnabled(any);
+    deviceModel_->EndUpdate();
+    PrnPreview->setEnabled(any);
+    SetStatusText(QString::fromStdString(browser_->Status()));
+}
+
+void TformDeviceSelect::mAndOrClick(QAction* Sender) {
+    // The group keeps a checked item checked; what matters is whether it already was.
+    if (Sender == andOrChecked_) return;
+    andOrChecked_ = Sender;
+    Sender->setChecked(true);
+    const QString text = Part->text();
+    if (!text.isEmpty() && text.contains(QLatin1Char(' '))) FilterChange(Sender);
+}
+
+void TformDeviceSelect::sbAndOrClick() {
+    const QPoint at(sbAndOr->x() - 64, sbAndOr->y() + 16);
+    popAndOr->popup(Panel2->mapToGlobal(at));
+}
+
+// --- device list -------------------------------------------------------------------------------------
+
+void TformDeviceSelect::DeviceListColumnClick(int column) {
+    if (!browser_ || column < 0 || column >= chip::ColumnCount) return;
+    const chip::ColumnClickResult result = browser_->ColumnClick(column, OnLastItem(Adapter), OnLastItem(DB));
+    for (int c = 0; c < chip::ColumnCount; ++c)
+        deviceModel_->SetHeaderImage(c, c == column ? result.Glyph : -1);
+    if (result.Sorted) deviceModel_->RowsReordered();
+}
+
+void TformDeviceSelect::MfrListClick() {
+    if (!browser_) return;
+    const QModelIndex chosen = MfrList->currentIndex();
+    if (!chosen.isValid() || size_t(chosen.row()) >= browser_->Found.MfrList.size()) return;
+    const long row = browser_->FindManufacturerRow(browser_->Found.MfrList[size_t(chosen.row())]);
+    if (row < 0 || row >= deviceModel_->ItemCount()) return;
+    const int n = deviceModel_->ItemCount();
+    if (n - 1 > row + 16)
+        DeviceList->scrollTo(deviceModel_->index(n - 1, 0), QAbstractItemView::EnsureVisible);
+    const QModelIndex target = deviceModel_->index(int(row), 0);
+    DeviceList->scrollTo(target, QAbstractItemView::EnsureVisible);
+    DeviceList->selectionModel()->select(target,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// --- selection and assign commands -------------------------------------------------------------------
+
+int TformDeviceSelect::SelectedRow() const {
+    const QModelIndexList rows = DeviceList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+std::optional<chip::DeviceRef> TformDeviceSelect::SelectedEntry() const {
+    const int k = SelectedRow();
+    if (!browser_ || k < 0 || size_t(k) >= browser_->RowCount()) return std::nullopt;
+    return browser_->Found.FoundList[size_t(k)];
+}
+
+void TformDeviceSelect::DeviceListChange() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    const std::initializer_list<QAction*> assignItems = {fillVender,  fillPartNumber, fillAdapter,
+                                                         fillPackage, fillDB,         fillAll};
+    if (entry) {
+        const int k = SelectedRow();
+        if (k == LastSelectedIndex) return;
+        SelectionShown = true;
+        LastSelectedIndex = k;
+        for (QAction* a : assignItems)
+            a->setEnabled(true);
+        const chip::DeviceRecord d = catalogue_.Device(entry->Device);
+        bbDeviceHelpContext = d.HelpContext();
+        bbDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
+        mDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
+        SelectedName->setText(NameAndPart(*entry));
+        SelectedName->adjustSize();
+    } else if (SelectionShown) {
+        SelectionShown = false;
+        LastSelectedIndex = -1;
+        bbDeviceHelp->setEnabled(false);
+        mDeviceHelp->setEnabled(false);
+        for (QAction* a : assignItems)
+            a->setEnabled(false);
+        SelectedName->setText(QStringLiteral("(none)"));
+        SelectedName->adjustSize();
+    }
+}
+
+void TformDeviceSelect::SelectedNameClick() {
+    const int k = SelectedRow();
+    if (k >= 0) DeviceList->scrollTo(deviceModel_->index(k, 0), QAbstractItemView::EnsureVisible);
+}
+
+bool TformDeviceSelect::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Label1 || watched == SelectedName) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        SelectedNameClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TformDeviceSelect::PopupPopup() {
+    const int k = SelectedRow();
+    if (k < 0) return;
+    const chip::DeviceRow row = deviceModel_->DeviceListData(size_t(k));
+    const chip::DeviceRecord d = catalogue_.Device(row.Device);
+    const std::string_view firstPackage =
+        d.PackageCount() > 0 ? catalogue_.PackageNameById(d.PackageId(0)) : std::string_view();
+    auto caption = [](std::string_view value, const char* tail) {
+        return QStringLiteral("Assign \"") + FromWin1252(value) + QLatin1Char('"') + QLatin1String(tail);
+    };
+    fillVender->setText(caption(row.Text[chip::ColManufacturer], " to Device Name Search"));
+    fillPartNumber->setText(caption(row.Text[chip::ColPartNumber], " to Device Name Search"));
+    fillAdapter->setText(caption(row.Text[chip::ColAdapter], " to &Adapter filter"));
+    fillPackage->setText(caption(firstPackage, " to &Package filter"));
+    fillDB->setText(caption(row.Text[chip::ColBoard], " to &Daughter/Socket Board filter"));
+}
+
+void TformDeviceSelect::fillVenderClick() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    Part->setText(FromWin1252(catalogue_.Manufacturer(entry->Mfr).Name()));
+    FilterChange(fillVender);
+}
+
+void TformDeviceSelect::fillPartNumberClick() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    Part->setText(FromWin1252(catalogue_.PartName(entry->Device)));
+    FilterChange(fillPartNumber);
+}
+
+QString TformDeviceSelect::NameAndPart(const chip::DeviceRef& entry) const {
+    return FromWin1252(catalogue_.Manufacturer(entry.Mfr).Name()) + QLatin1Char(' ') +
+           FromWin1252(catalogue_.PartName(entry.Device));
+}
+
+void TformDeviceSelect::AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board) {
+    const chip::DeviceRecord d = catalogue_.Device(entry.Device);
+    Adapter->setCurrentIndex(catalogue_.AdapterIndexOf(d.AdapterId()));
+    if (board) DB->setCurrentIndex(catalogue_.BoardIndexOf(d.AdapterId(), d.BoardId()));
+}
+
+void TformDeviceSelect::fillAdapterClick() {
+    if (!OnLastItem(Adapter)) return;
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    AssignAdapterAndBoard(*entry, false);
+    BuildCandidates();
+    FilterChange(fillAdapter);
+}
+
+void TformDeviceSelect::fillDBClick() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    AssignAdapterAndBoard(*entry, true);
+    BuildCandidates();
+    FilterChange(fillDB);
+}
+
+void TformDeviceSelect::fillAllClick() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    AssignAdapterAndBoard(*entry, true);
+    Part->setText(NameAndPart(*entry));
+    BuildCandidates();
+    FilterChange(fillAll);
+}
+
+void TformDeviceSelect::fillPackageClick() {
+    const std::optional<chip::DeviceRef> entry = SelectedEntry();
+    if (!entry) return;
+    // A device without packages names none, and the package box keeps its choice.
+    if (catalogue_.Device(entry->Device).PackageCount() > 0)
+        PackageSelect->setCurrentIndex(catalogue_.PackageIndexOf(entry->Device));
+    BuildCandidates();
+    FilterChange(fillPackage);
+}
+
+void TformDeviceSelect::bbDeviceHelpClick() {
+    platform::HelpEngine& engine = platform::CurrentHelpEngine();
+    if (bbDeviceHelpContext != 0) {
+        engine.ShowContext(HelpFile, uint32_t(bbDeviceHelpContext), this);
+    } else {
+        engine.ShowKeywordSearch(HelpFile, this);
+    }
+}
+
+void TformDeviceSelect::ReportRowError(const std::string& message) {
+    // Rows are drawn again on every repaint; the user hears of the fault once and the program goes on.
+    if (rowErrorReported_) return;
+    rowErrorReported_ = true;
+    const QString text = FromWin1252(message);
+    QTimer::singleShot(0, this, [this, text] {
+        platform::MessageDlg(text, platform::MsgType::Error, platform::Buttons::Ok, this);
+    });
+}
+
+// --- output ------------------------------------------------------------------------------------------
+
+void TformDeviceSelect::sbOutputTxtClick() {
+    const DeviceListModel* rows = deviceModel_;
+    ExportDeviceList(
+        this, size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); },
+        catalogue_.SourceFile);
+}
+
+size_t TformDeviceSelect::RowCount() const {
+    return size_t(deviceModel_->ItemCount());
+}
+
+chip::DeviceRow TformDeviceSelect::Row(size_t i) const {
+    return deviceModel_->DeviceListData(i);
+}
+
+std::string_view TformDeviceSelect::VersionText() const {
+    return catalogue_.VersionText();
+}
+
+void TformDeviceSelect::PrnPreviewClick() {
+    if (PreviewHandler) PreviewHandler();
+}

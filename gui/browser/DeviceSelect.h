@@ -1,0 +1,167 @@
+// The main window: the filter boxes and the search box on the top panel, the manufacturer list, the
+// virtual device list and the status bar. The handlers read their controls, call the browser core and
+// show what it returns.
+#pragma once
+
+#include "core/browser/DeviceBrowser.h"
+#include "core/catalogue/ChipBinThr.h"
+#include "core/output/DeviceRowSource.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DeviceListModel;
+class ManufacturerListModel;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+
+// It is also the row source of the printed list: the rows of DeviceList as they are shown.
+class TformDeviceSelect : public QMainWindow, public chip::DeviceRowSource {
+    Q_OBJECT
+public:
+    explicit TformDeviceSelect(QWidget* parent = nullptr);
+    ~TformDeviceSelect() override;
+
+    // Points the window at another program folder (tests); call before the first show. The catalogue is
+    // read from its bin/ folder and help topics from its Device.hlp.
+    void SetProgramFolder(const QString& folder);
+
+    // --- controls (named as in the form) ------------------------------------------------------------
+    QWidget* Panel2;
+    QLabel* Label1;
+    QLabel* SelectedName;
+    QLabel* Label2;
+    QLineEdit* Part;
+    QToolButton* sbAndOr;
+    QLabel* Label3;
+    QComboBox* Adapter;
+    QLabel* Label5;
+    QComboBox* PackageSelect;
+    QLabel* Label4;
+    QComboBox* DB;
+    QPushButton* bbDeviceHelp;
+    QPushButton* PrnPreview;
+    QToolButton* sbOutputTxt;
+    QListView* MfrList;
+    QFrame* Spliter;
+    QTableView* DeviceList;
+    QStatusBar* SearchResult;
+
+    QMenu* Popup;
+    QAction* fillVender;
+    QAction* fillPartNumber;
+    QAction* fillPackage;
+    QAction* fillDB;
+    QAction* fillAdapter;
+    QAction* fillAll;
+    QAction* N1;
+    QAction* mOutputTxt;
+    QAction* mDeviceHelp;
+    QMenu* popAndOr;
+    QAction* mAnd;
+    QAction* mOr;
+
+    DeviceListModel* DeviceListItems() const { return deviceModel_; }
+    QString StatusText() const;
+
+    // --- state ---------------------------------------------------------------------------------------
+    QString ProgramFolder; // with its trailing separator
+    QString DataFolder;    // ProgramFolder + "bin/"
+    QString HelpFile;      // ProgramFolder + "Device.hlp", set at the first show
+    bool FirstShow = true;
+    bool FirstPaint = false;
+    bool SelectionShown = false;
+    int LastSelectedIndex = -1;
+    int bbDeviceHelpContext = 0; // the help context bbDeviceHelp carries
+
+    chip::Catalogue& Catalogue() { return catalogue_; }
+    // Absent until the first show has loaded the catalogue.
+    chip::DeviceBrowser* Browser() const { return browser_.get(); }
+
+    // Runs the print preview of the shown list; set by the program start.
+    std::function<void()> PreviewHandler;
+
+    // --- chip::DeviceRowSource: the rows through the row producer --------------------------------------
+    size_t RowCount() const override;
+    chip::DeviceRow Row(size_t i) const override;
+    std::string_view VersionText() const override;
+
+    // --- handlers ------------------------------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+
+    void FillFilterBoxes();
+    void BuildCandidates();
+    void AdapterChange(QObject* Sender);
+    void FilterChange(QObject* Sender);
+    void mAndOrClick(QAction* Sender);
+    void sbAndOrClick();
+
+    void DeviceListColumnClick(int column);
+    void MfrListClick();
+
+    void DeviceListChange();
+    void SelectedNameClick();
+    void PopupPopup();
+    void fillVenderClick();
+    void fillPartNumberClick();
+    void fillAdapterClick();
+    void fillDBClick();
+    void fillAllClick();
+    void fillPackageClick();
+    void bbDeviceHelpClick();
+
+    void sbOutputTxtClick();
+    void PrnPreviewClick();
+
+    // The selected row of DeviceList, -1 for none.
+    int SelectedRow() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void WireEvents();
+    void ConnectDeviceListChange();
+    chip::FilterPositions Positions() const;
+    void SetPositions(const chip::FilterPositions& positions);
+    static bool OnLastItem(const QComboBox* box);
+    std::optional<chip::DeviceRef> SelectedEntry() const;
+    // The manufacturer's name, a blank and the part number (the selection label, fillAllClick).
+    QString NameAndPart(const chip::DeviceRef& entry) const;
+    // Sets the Adapter box, then DB, to the device's adapter and board (fillDBClick and fillAllClick).
+    void AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board);
+    void SetStatusText(const QString& text);
+    void ReportRowError(const std::string& message);
+
+    chip::Catalogue catalogue_;
+    std::unique_ptr<chip::DeviceBrowser> browser_;
+    DeviceListModel* deviceModel_;
+    ManufacturerListModel* mfrModel_;
+    QLabel* statusLabel_;
+    QActionGroup* andOrGroup_;
+    QAction* andOrChecked_ = nullptr;
+    QMetaObject::Connection listChange_;
+    bool rowErrorReported_ = false;
+    double scale_ = 1.0;
+};
