@@ -1,5 +1,6 @@
 #include "browser/DeviceSelect.h"
 
+#include "browser/Columns.h"
 #include "browser/DeviceListModel.h"
 #include "output/DeviceExport.h"
 #include "platform/HelpEngine.h"
@@ -39,7 +40,6 @@ using platform::ToWin1252;
 namespace {
 // Design values are pixels at this resolution.
 constexpr double DesignDpi = 120.0;
-constexpr std::array<int, chip::ColumnCount> ColumnWidths = {120, 160, 100, 100, 120, 90, 50, 120};
 
 int TagOf(const QObject* sender) {
     return sender ? sender->property("Tag").toInt() : 0;
@@ -217,8 +217,8 @@ void TformDeviceSelect::BuildControls() {
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int c = 0; c < chip::ColumnCount; ++c)
-        columns->resizeSection(c, px(ColumnWidths[size_t(c)]));
+    for (const chip::ColumnInfo& c : chip::ColumnTable)
+        columns->resizeSection(c.Id, px(c.ListWidth));
     // The selection stays visible when the list loses the focus.
     QPalette palette = DeviceList->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
