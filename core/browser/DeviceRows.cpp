@@ -1,5 +1,6 @@
 #include "core/browser/DeviceRows.h"
 
+#include "core/browser/Columns.h"
 #include "core/browser/NameSearch.h"
 
 #include <algorithm>
@@ -9,8 +10,12 @@
 
 namespace chip {
 
-const std::array<std::string_view, ColumnCount> ColumnCaptions = {
-    "Manufacturer", "Part Number", "Package", "DB/SB", "Converter", "Adapter", "Level", "Type"};
+const std::array<std::string_view, ColumnCount> ColumnCaptions = [] {
+    std::array<std::string_view, ColumnCount> captions;
+    for (size_t c = 0; c < captions.size(); ++c)
+        captions[c] = ColumnTable[c].Caption;
+    return captions;
+}();
 
 namespace {
 std::string LevelText(const DeviceRecord& d) {
@@ -182,17 +187,66 @@ std::unordered_map<Id, uint64_t> RankTexts(const std::unordered_map<Id, std::str
     return rank;
 }
 
+// The small id a RankedById column's text depends on.
+uint32_t RankId(const Catalogue& cat, int column, const DeviceRef& r) {
+    if (column == ColManufacturer) return r.Mfr;
+    const DeviceRecord d = cat.Device(r.Device);
+    switch (column) {
+    case ColBoard:
+        return uint32_t(d.AdapterId()) << 8 | d.BoardId();
+    case ColAdapter:
+        return d.AdapterId();
+    default: // ColType
+        return d.TypeIndex();
+    }
+}
+
+// The text of a RankedById column: the list's text, except that a type index beyond the table sorts as an
+// empty text.
+std::string RankText(const Catalogue& cat, int column, const DeviceRef& r) {
+    if (column == ColManufacturer) return std::string(cat.Manufacturer(r.Mfr).Name());
+    const DeviceRecord d = cat.Device(r.Device);
+    switch (column) {
+    case ColBoard:
+        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
+    case ColAdapter:
+        return std::string(cat.AdapterName(d.AdapterId()));
+    default: // ColType
+        return std::string(TypeTextOrEmpty(cat, d.TypeIndex()));
+    }
+}
+
 // Keys for a column whose text depends only on a small id of the row: the text is built once per id.
-template <class IdOf, class TextOf>
-void RankedKeys(const DeviceRefList& rows, std::vector<SortKey>& keys, IdOf idOf, TextOf textOf) {
+void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std::vector<SortKey>& keys) {
     std::unordered_map<uint32_t, std::string> texts;
     for (const DeviceRef& r : rows) {
-        const uint32_t id = idOf(r);
-        if (texts.find(id) == texts.end()) texts.emplace(id, textOf(r));
+        const uint32_t id = RankId(cat, column, r);
+        if (texts.find(id) == texts.end()) texts.emplace(id, RankText(cat, column, r));
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i].Key1 = rank.at(idOf(rows[i]));
+        keys[i].Key1 = rank.at(RankId(cat, column, rows[i]));
+}
+
+// The texts of a TextWords column, one per row. Name lists are built into arena, which must outlive the
+// texts.
+std::vector<std::string_view> RowTexts(const Catalogue& cat, int column, const DeviceRefList& rows,
+                                       std::string& arena) {
+    std::vector<std::string_view> texts(rows.size());
+    if (column == ColPartNumber) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = cat.Device(rows[i].Device).PartNumber();
+        return texts;
+    }
+    std::vector<size_t> arenaStart(rows.size() + 1); // name lists can add up to more than 4 GiB
+    for (size_t i = 0; i < rows.size(); ++i) {
+        arenaStart[i] = arena.size();
+        cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
+    }
+    arenaStart[rows.size()] = arena.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+        texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
+    return texts;
 }
 
 } // namespace
@@ -202,60 +256,20 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
     std::vector<SortKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         keys[i] = {0, uint32_t(i)};
-    auto dev = [&](const DeviceRef& r) { return cat.Device(r.Device); };
 
     // Columns with many distinct texts keep every row's text for the comparisons past the first word.
     std::vector<std::string_view> texts;
     std::string arena;
-    std::vector<size_t> arenaStart; // name lists can add up to more than 4 GiB
-    switch (column) {
-    case ColManufacturer: {
-        std::unordered_map<uint32_t, std::string> names;
-        for (const DeviceRef& r : rows)
-            if (names.find(r.Mfr) == names.end()) names.emplace(r.Mfr, cat.Manufacturer(r.Mfr).Name());
-        const auto rank = RankTexts(names);
+    switch (ColumnTable[size_t(column)].SortKey) {
+    case SortKeyKind::RankedById:
+        RankedKeys(cat, column, rows, keys);
+        break;
+    case SortKeyKind::TextWords:
+        texts = RowTexts(cat, column, rows, arena);
+        break;
+    case SortKeyKind::Number: // the level byte, the only numeric column
         for (size_t i = 0; i < rows.size(); ++i)
-            keys[i].Key1 = rank.at(rows[i].Mfr);
-        break;
-    }
-    case ColPartNumber:
-        texts.resize(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            texts[i] = dev(rows[i]).PartNumber();
-        break;
-    case ColPackage:
-    case ColConverter:
-        arenaStart.resize(rows.size() + 1);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            arenaStart[i] = arena.size();
-            cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
-        }
-        arenaStart[rows.size()] = arena.size();
-        texts.resize(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
-        break;
-    case ColBoard:
-        RankedKeys(
-            rows, keys,
-            [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()) << 8 | dev(r).BoardId(); },
-            [&](const DeviceRef& r) {
-                return std::string(cat.BoardName(dev(r).AdapterId(), dev(r).BoardId()));
-            });
-        break;
-    case ColAdapter:
-        RankedKeys(
-            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).AdapterId()); },
-            [&](const DeviceRef& r) { return std::string(cat.AdapterName(dev(r).AdapterId())); });
-        break;
-    case ColLevel:
-        for (size_t i = 0; i < rows.size(); ++i)
-            keys[i].Key1 = dev(rows[i]).Level();
-        break;
-    case ColType:
-        RankedKeys(
-            rows, keys, [&](const DeviceRef& r) { return uint32_t(dev(r).TypeIndex()); },
-            [&](const DeviceRef& r) { return std::string(TypeTextOrEmpty(cat, dev(r).TypeIndex())); });
+            keys[i].Key1 = cat.Device(rows[i].Device).Level();
         break;
     }
     if (!texts.empty()) {

@@ -15,7 +15,7 @@ enum Column {
     ColManufacturer = 0,
     ColPartNumber,
     ColPackage,
-    ColBoard, // "DB/SB"
+    ColBoard, // the daughter/socket board
     ColConverter,
     ColAdapter,
     ColLevel,
@@ -23,7 +23,7 @@ enum Column {
     ColumnCount
 };
 
-// Column captions of the list, in column order.
+// The list captions of the column table (browser/Columns.h), in column order.
 extern const std::array<std::string_view, ColumnCount> ColumnCaptions;
 
 struct DeviceRow {

@@ -3,7 +3,6 @@
 namespace chip {
 
 namespace {
-constexpr std::array<size_t, 6> FieldWidths = {18, 18, 14, 16, 25, 10};
 
 void AppendPadded(std::string& line, std::string_view text, size_t width) {
     line += text;
@@ -12,26 +11,39 @@ void AppendPadded(std::string& line, std::string_view text, size_t width) {
 
 } // namespace
 
-std::string ExportLine(const std::array<std::string_view, 7>& fields) {
+std::string ExportLine(const std::array<std::string_view, ExportFieldCount>& fields) {
     std::string line;
     line.reserve(120);
-    for (size_t i = 0; i < FieldWidths.size(); ++i) {
-        AppendPadded(line, fields[i], FieldWidths[i]);
-        line += ' ';
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ' ';
+        AppendPadded(line, fields[i], ColumnTable[i].Export->Width);
     }
-    line += fields[6];
     return line;
 }
 
+std::string ExportFormat() {
+    std::string format;
+    for (size_t i = 0; i < ExportFieldCount; ++i) {
+        const size_t width = ColumnTable[i].Export->Width;
+        format += i > 0 ? " %" : "%";
+        if (width > 0) format += "-" + std::to_string(width);
+        format += 's';
+    }
+    return format;
+}
+
 std::string ExportHeaderLine() {
-    return ExportLine(
-        {"Manufacturer", "Part Number", "Package", "Socket/Daughter", "Converter", "Adapter", "Level"});
+    std::array<std::string_view, ExportFieldCount> captions;
+    for (size_t i = 0; i < captions.size(); ++i)
+        captions[i] = ColumnTable[i].ExportCaption();
+    return ExportLine(captions);
 }
 
 std::string ExportRowLine(const DeviceRow& row) {
-    const auto& t = row.Text;
-    return ExportLine({t[ColManufacturer], t[ColPartNumber], t[ColPackage], t[ColBoard], t[ColConverter],
-                       t[ColAdapter], t[ColLevel]});
+    std::array<std::string_view, ExportFieldCount> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = row.Text[i];
+    return ExportLine(texts);
 }
 
 WriteResult WriteExportFile(const std::string& path, size_t rowCount,

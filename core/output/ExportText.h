@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/FileReplace.h"
+#include "core/browser/Columns.h"
 #include "core/browser/DeviceRows.h"
 
 #include <array>
@@ -13,11 +14,14 @@
 
 namespace chip {
 
-// "%-18s %-18s %-14s %-16s %-25s %-10s %s" applied to seven texts; longer texts are written whole.
-std::string ExportLine(const std::array<std::string_view, 7>& fields);
-// The header line: Manufacturer, Part Number, Package, Socket/Daughter, Converter, Adapter, Level.
+// The export fields of the column table, separated by blanks: each text padded to its field's width,
+// longer texts written whole (ExportFormat() in printf's notation).
+std::string ExportLine(const std::array<std::string_view, ExportFieldCount>& fields);
+// The line's format in printf's notation, "%-18s ... %s", as the help texts show it.
+std::string ExportFormat();
+// The header line: the export captions.
 std::string ExportHeaderLine();
-// A row's line: Manufacturer, Part Number, Package, DB/SB, Converter, Adapter, Level (no Type).
+// A row's line: the texts of the exported columns (all but Type).
 std::string ExportRowLine(const DeviceRow& row);
 
 // The catalogue the exported rows were read from, which an export never replaces.

@@ -1,5 +1,6 @@
 #include "gui/browser/DeviceListModel.h"
 
+#include "core/browser/Columns.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/Text.h"
 
@@ -73,7 +74,7 @@ QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= chip::ColumnCount) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return platform::FromWin1252(chip::ColumnCaptions[size_t(section)]);
+        return platform::FromWin1252(chip::ColumnTable[size_t(section)].Caption);
     case Qt::DecorationRole: {
         const int image = headerImages_[size_t(section)];
         if (image < 0) return {};

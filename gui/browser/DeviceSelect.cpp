@@ -1,5 +1,6 @@
 #include "gui/browser/DeviceSelect.h"
 
+#include "core/browser/Columns.h"
 #include "gui/browser/DeviceListModel.h"
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/HelpEngine.h"
@@ -39,7 +40,51 @@ using platform::ToWin1252;
 namespace {
 // Design values are pixels at this resolution.
 constexpr double DesignDpi = 120.0;
-constexpr std::array<int, chip::ColumnCount> ColumnWidths = {120, 160, 100, 100, 120, 90, 50, 120};
+
+// The height of the design's edit and combo boxes: a platform whose boxes are taller raises the scale.
+constexpr int BoxHeight = 24;
+// Design pixels kept free between the selected name and the Adapter box.
+constexpr int SelectedNameGap = 4;
+// Device list rows are the font's height and this many pixels tall.
+constexpr int RowPadding = 4;
+// The device list's row mark and sort glyphs, in pixels.
+constexpr int ListIconSize = 10;
+
+// A control's place in the design, by its object name. Controls below the top panel are placed by the
+// window's layouts: for them a zero extent is left to the layout and the rest is fixed.
+struct DesignRect {
+    std::string_view Name;
+    int Left, Top, Width, Height;
+};
+
+constexpr DesignRect Geometry[] = {
+    {"formDeviceSelect", 0, 0, 824, 476}, // the restored window
+    {"Panel2", 0, 0, 0, 89},
+    {"Label1", 12, 6, 60, 16},
+    {"SelectedName", 78, 6, 38, 16},
+    {"Label2", 12, 28, 132, 16},
+    {"Part", 10, 49, 167, BoxHeight},
+    {"sbAndOr", 186, 55, 20, 20},
+    {"Label3", 220, 10, 51, 16},
+    {"Adapter", 278, 6, 240, BoxHeight},
+    {"Label5", 213, 37, 58, 16},
+    {"PackageSelect", 278, 33, 240, BoxHeight},
+    {"Label4", 225, 64, 46, 16},
+    {"DB", 278, 60, 240, BoxHeight},
+    {"bbDeviceHelp", 540, 12, 157, 29},
+    {"PrnPreview", 540, 53, 93, 29},
+    {"sbOutputTxt", 660, 56, 23, 22},
+    {"MfrList", 0, 0, 164, 0},
+    {"Spliter", 0, 0, 3, 0},
+    {"SearchResult", 0, 0, 0, 24},
+};
+
+const DesignRect& DesignOf(const QObject* control) {
+    const QByteArray name = control->objectName().toLatin1();
+    for (const DesignRect& r : Geometry)
+        if (r.Name == std::string_view(name.constData(), size_t(name.size()))) return r;
+    qFatal("No design geometry for %s", name.constData());
+}
 
 int TagOf(const QObject* sender) {
     return sender ? sender->property("Tag").toInt() : 0;
@@ -77,6 +122,61 @@ TformDeviceSelect::~TformDeviceSelect() {
 
 void TformDeviceSelect::BuildControls() {
     setWindowTitle(QStringLiteral("Quorvel Device Programmer"));
+    BuildTopPanel();
+    BuildManufacturerList();
+    BuildDeviceList();
+    BuildStatusBar();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Panel2);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(MfrList);
+    row->addWidget(Spliter);
+    row->addWidget(DeviceList, 1);
+    column->addLayout(row, 1);
+    setCentralWidget(central);
+
+    BuildPopupMenus();
+
+    setTabOrder(Part, Adapter);
+    setTabOrder(Adapter, bbDeviceHelp);
+    setTabOrder(bbDeviceHelp, DB);
+    setTabOrder(DB, PrnPreview);
+    setTabOrder(PrnPreview, PackageSelect);
+    setTabOrder(PackageSelect, MfrList);
+    setTabOrder(MfrList, DeviceList);
+    Part->setFocus(); // the first control in the tab order starts with the focus
+
+    // Restored size, centred; the program start shows the window maximised.
+    const DesignRect& window = DesignOf(this);
+    resize(Px(window.Width), Px(window.Height));
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+int TformDeviceSelect::Px(int design) const {
+    return int(std::lround(design * scale_));
+}
+
+void TformDeviceSelect::Place(QWidget* control) const {
+    const DesignRect& r = DesignOf(control);
+    control->setGeometry(Px(r.Left), Px(r.Top), Px(r.Width), Px(r.Height));
+}
+
+double TformDeviceSelect::DesignScale() const {
+    // The screen's resolution, raised when the platform's font needs taller boxes or wider captions than
+    // the design font did.
+    double scale = logicalDpiY() / DesignDpi;
+    scale = std::max(scale, Adapter->sizeHint().height() / double(BoxHeight));
+    for (const QLabel* caption : {Label1, Label2, Label3, Label4, Label5})
+        scale = std::max(scale, caption->sizeHint().width() / double(DesignOf(caption).Width));
+    return scale;
+}
+
+void TformDeviceSelect::BuildTopPanel() {
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
 
@@ -138,49 +238,29 @@ void TformDeviceSelect::BuildControls() {
     sbOutputTxt->setToolTip(QStringLiteral("Output Device List to Text File..."));
     sbOutputTxt->setEnabled(false);
 
-    // The scale of the design layout: the screen's resolution, raised when the platform's font needs
-    // taller boxes or wider captions than the design font did.
-    scale_ = logicalDpiY() / DesignDpi;
-    scale_ = std::max(scale_, Adapter->sizeHint().height() / 24.0);
-    const std::pair<QLabel*, int> captions[] = {
-        {Label1, 60}, {Label2, 132}, {Label3, 51}, {Label4, 46}, {Label5, 58}};
-    for (auto [caption, designWidth] : captions)
-        scale_ = std::max(scale_, caption->sizeHint().width() / double(designWidth));
-    auto px = [this](int design) { return int(std::lround(design * scale_)); };
-    auto place = [&px](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(px(left), px(top), px(width), px(height));
-    };
-    place(Label1, 12, 6, 60, 16);
-    place(SelectedName, 78, 6, 38, 16);
-    place(Label2, 12, 28, 132, 16);
-    place(Part, 10, 49, 167, 24);
-    place(sbAndOr, 186, 55, 20, 20);
-    place(Label3, 220, 10, 51, 16);
-    place(Adapter, 278, 6, 240, 24);
-    place(Label5, 213, 37, 58, 16);
-    place(PackageSelect, 278, 33, 240, 24);
-    place(Label4, 225, 64, 46, 16);
-    place(DB, 278, 60, 240, 24);
-    place(bbDeviceHelp, 540, 12, 157, 29);
-    place(PrnPreview, 540, 53, 93, 29);
-    place(sbOutputTxt, 660, 56, 23, 22);
+    // Every later size follows from the scale, which the controls made so far decide.
+    scale_ = DesignScale();
+    for (QWidget* control : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        Place(control);
     for (QLabel* l : {Label3, Label5, Label4})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel* l : {Label1, Label2})
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Panel2->setFixedHeight(px(89));
+    Panel2->setFixedHeight(Px(DesignOf(Panel2).Height));
     // The name's text lines up with "Selected: "; its background reaches down over the whole "Adapter:"
     // caption and stops short of the Adapter box.
     SelectedName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SelectedName->setContentsMargins(0, (Label1->height() - SelectedName->fontMetrics().height()) / 2, 0, 0);
     SelectedName->setFixedHeight(Label3->geometry().bottom() + 1 - SelectedName->y());
-    SelectedName->setMaximumWidth(Adapter->x() - SelectedName->x() - px(4));
+    SelectedName->setMaximumWidth(Adapter->x() - SelectedName->x() - Px(SelectedNameGap));
     SelectedName->raise();
     SelectedName->adjustSize();
+}
 
+void TformDeviceSelect::BuildManufacturerList() {
     MfrList = new KeyedListView(this);
     MfrList->setObjectName(QStringLiteral("MfrList"));
-    MfrList->setFixedWidth(px(164));
+    MfrList->setFixedWidth(Px(DesignOf(MfrList).Width));
     MfrList->setUniformItemSizes(true);
     MfrList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mfrModel_ = new ManufacturerListModel(this);
@@ -188,9 +268,12 @@ void TformDeviceSelect::BuildControls() {
 
     Spliter = new QFrame(this);
     Spliter->setObjectName(QStringLiteral("Spliter"));
-    Spliter->setFixedWidth(std::max(1, px(3)));
+    // At least a pixel, however small the scale, so that it can be grabbed.
+    Spliter->setFixedWidth(std::max(1, Px(DesignOf(Spliter).Width)));
     Spliter->setCursor(Qt::SplitHCursor);
+}
 
+void TformDeviceSelect::BuildDeviceList() {
     DeviceList = new QTableView(this);
     DeviceList->setObjectName(QStringLiteral("DeviceList"));
     deviceModel_ = new DeviceListModel(this);
@@ -203,48 +286,39 @@ void TformDeviceSelect::BuildControls() {
     DeviceList->setWordWrap(false);
     DeviceList->setTabKeyNavigation(false);
     DeviceList->setCornerButtonEnabled(false);
-    DeviceList->setIconSize(QSize(10, 10));
+    DeviceList->setIconSize(QSize(ListIconSize, ListIconSize));
     DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
     // A million rows stay cheap only while no row is measured: fixed heights, fixed sections.
     QHeaderView* rows = DeviceList->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(DeviceList->fontMetrics().height() + 4);
+    rows->setDefaultSectionSize(DeviceList->fontMetrics().height() + RowPadding);
     QHeaderView* columns = DeviceList->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setSectionsClickable(true);
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int c = 0; c < chip::ColumnCount; ++c)
-        columns->resizeSection(c, px(ColumnWidths[size_t(c)]));
+    for (const chip::ColumnInfo& c : chip::ColumnTable)
+        columns->resizeSection(c.Id, Px(c.ListWidth));
     // The selection stays visible when the list loses the focus.
     QPalette palette = DeviceList->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     DeviceList->setPalette(palette);
+}
 
+void TformDeviceSelect::BuildStatusBar() {
     SearchResult = new QStatusBar(this);
     SearchResult->setObjectName(QStringLiteral("SearchResult"));
-    SearchResult->setFixedHeight(px(24));
+    SearchResult->setFixedHeight(Px(DesignOf(SearchResult).Height));
     statusLabel_ = new QLabel(SearchResult);
     SearchResult->addWidget(statusLabel_, 1);
     setStatusBar(SearchResult);
+}
 
-    auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(Panel2);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(MfrList);
-    row->addWidget(Spliter);
-    row->addWidget(DeviceList, 1);
-    column->addLayout(row, 1);
-    setCentralWidget(central);
-
+void TformDeviceSelect::BuildPopupMenus() {
     Popup = new QMenu(this);
     Popup->setObjectName(QStringLiteral("Popup"));
     auto item = [](QMenu* menu, const char* name, const QString& caption) {
@@ -279,19 +353,6 @@ void TformDeviceSelect::BuildControls() {
     mAnd->setChecked(true);
     andOrChecked_ = mAnd;
     Part->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    setTabOrder(Part, Adapter);
-    setTabOrder(Adapter, bbDeviceHelp);
-    setTabOrder(bbDeviceHelp, DB);
-    setTabOrder(DB, PrnPreview);
-    setTabOrder(PrnPreview, PackageSelect);
-    setTabOrder(PackageSelect, MfrList);
-    setTabOrder(MfrList, DeviceList);
-    Part->setFocus(); // the first control in the tab order starts with the focus
-
-    // Restored size, centred; the program start shows the window maximised.
-    resize(px(824), px(476));
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 void TformDeviceSelect::WireEvents() {

@@ -140,7 +140,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls, built in this order: the top panel (which decides the scale of the design layout),
+    // the manufacturer list and splitter, the device list, the status bar, the popup menus.
     void BuildControls();
+    void BuildTopPanel();
+    void BuildManufacturerList();
+    void BuildDeviceList();
+    void BuildStatusBar();
+    void BuildPopupMenus();
+    // The scale of the design layout, from the top panel's controls.
+    double DesignScale() const;
+    // A length of the design layout in pixels at scale_.
+    int Px(int design) const;
+    // Puts a control where the design layout has it, at scale_.
+    void Place(QWidget* control) const;
     void WireEvents();
     void ConnectDeviceListChange();
     chip::FilterPositions Positions() const;

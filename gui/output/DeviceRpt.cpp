@@ -53,6 +53,7 @@ const char* const EmblemXpm[] = {
 };
 
 constexpr size_t VersionBytes = 32;
+constexpr double CaptionBoxHeight = 6.99; // millimetres, room for two lines of a boxed caption
 
 QFont Styled(QFont font, double points, bool bold) {
     font.setPointSizeF(points);
@@ -77,34 +78,37 @@ TQRListForm::TQRListForm(const chip::DeviceRowSource& rows)
 
     ColumnHeaderBand1 = AddBand(platform::BandKind::ColumnHeader, 8.04);
     ColumnHeaderBand1->LineBottom = true;
-    auto caption = [&](double left, const char* text) {
-        platform::ReportLabel* label = ColumnHeaderBand1->AddLabel(left, 1.27, QString::fromLatin1(text));
-        label->Font = heading;
-        return label;
-    };
-    QRLabel2 = caption(5.08, "Manufacturer");
-    QRLabel3 = caption(30.06, "Part Number");
-    qrLabel8 = caption(54.61, "Package");
-    QRLabel5 = ColumnHeaderBand1->AddBox(74.51, 0, 23.92, 6.99, QStringLiteral("Daughter/Socket Board"));
-    QRLabel5->Font = Styled(DefaultFont, 8, true);
-    QRLabel7 = caption(102.87, "Converter");
-    QRLabel4 = caption(145.20, "Adapter");
-    QRLabel6 = caption(164.25, "Level");
-
     DetailBand1 = AddBand(platform::BandKind::Detail, 3.39);
-    auto detail = [&](double left) {
-        platform::ReportLabel* label = DetailBand1->AddLabel(left, 0);
-        label->Height = 3.60;
-        return label;
-    };
-    qrlMfr = detail(5.50);
-    qrlPart = detail(30.06);
-    qrlPackage = detail(54.61);
-    qrlDB = detail(74.93);
-    qrlConverter = detail(102.87);
-    qrlAdapter = detail(145.20);
-    qrlLevel = detail(164.68);
-    details_ = {qrlMfr, qrlPart, qrlPackage, qrlDB, qrlConverter, qrlAdapter, qrlLevel};
+    std::array<platform::ReportLabel*, chip::ReportColumnCount> captions;
+    for (size_t c = 0; c < chip::ReportColumnCount; ++c) {
+        const chip::ColumnInfo& column = chip::ColumnTable[c];
+        const QString text = platform::FromWin1252(column.ReportCaption());
+        if (column.Report->CaptionBox > 0) {
+            // A caption too long for its column, wrapped in two lines of a smaller font.
+            captions[c] = ColumnHeaderBand1->AddBox(column.Report->CaptionLeft, 0, column.Report->CaptionBox,
+                                                    CaptionBoxHeight, text);
+            captions[c]->Font = Styled(DefaultFont, 8, true);
+        } else {
+            captions[c] = ColumnHeaderBand1->AddLabel(column.Report->CaptionLeft, 1.27, text);
+            captions[c]->Font = heading;
+        }
+        details_[c] = DetailBand1->AddLabel(column.Report->DetailLeft, 0);
+        details_[c]->Height = 3.60;
+    }
+    QRLabel2 = captions[chip::ColManufacturer];
+    QRLabel3 = captions[chip::ColPartNumber];
+    qrLabel8 = captions[chip::ColPackage];
+    QRLabel5 = captions[chip::ColBoard];
+    QRLabel7 = captions[chip::ColConverter];
+    QRLabel4 = captions[chip::ColAdapter];
+    QRLabel6 = captions[chip::ColLevel];
+    qrlMfr = details_[chip::ColManufacturer];
+    qrlPart = details_[chip::ColPartNumber];
+    qrlPackage = details_[chip::ColPackage];
+    qrlDB = details_[chip::ColBoard];
+    qrlConverter = details_[chip::ColConverter];
+    qrlAdapter = details_[chip::ColAdapter];
+    qrlLevel = details_[chip::ColLevel];
 
     PageFooterBand1 = AddBand(platform::BandKind::PageFooter, 6.35);
     PageFooterBand1->LineTop = true;
@@ -135,7 +139,7 @@ void TQRListForm::QRListFormNeedData(platform::Report*, bool& MoreData) {
         return;
     }
     const chip::DeviceRow row = rows_.Row(static_cast<size_t>(ReportRow));
-    // Texts 0 to 6: Manufacturer to Level; the Type is printed nowhere.
+    // The printed columns are the first ones of the table: row texts and detail labels line up.
     for (size_t i = 0; i < details_.size(); ++i)
         details_[i]->Caption = platform::FromWin1252(row.Text[i]);
     ++ReportRow;

@@ -3,6 +3,7 @@
 // gui/output/DeviceExport.h, the text export command.
 #pragma once
 
+#include "core/browser/Columns.h"
 #include "core/output/DeviceRowSource.h"
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/Report.h"
@@ -53,8 +54,8 @@ public:
 
 private:
     const chip::DeviceRowSource& rows_;
-    // The detail labels in row-text order: Manufacturer to Level.
-    std::array<platform::ReportLabel*, 7> details_;
+    // The detail labels in row-text order, one per printed column.
+    std::array<platform::ReportLabel*, chip::ReportColumnCount> details_;
 };
 
 // The program's report object: created at program start right after the main window, owned by the

@@ -157,6 +157,23 @@ TEST_F(Chipbin, ListOptions) {
     }
 }
 
+TEST_F(Chipbin, SortNamesAreTheColumnNumbers) {
+    const std::string names[] = {"manufacturer", "part",    "package", "board",
+                                 "converter",    "adapter", "level",   "type"};
+    for (size_t column = 0; column < std::size(names); ++column) {
+        for (const std::string order : {"", " --desc"}) {
+            const std::string list = "list " + ShellQuote(path) + " --format csv" + order + " --sort ";
+            const auto byName = Run(list + names[column]);
+            EXPECT_EQ(byName.ExitCode, 0) << names[column] << ": " << byName.Err;
+            EXPECT_EQ(byName.Out, Run(list + std::to_string(column)).Out) << names[column] << order;
+        }
+    }
+    EXPECT_NE(Run("list --help")
+                  .Out.find("sort ascending by manufacturer, part, package, board, converter, "
+                            "adapter, level or type (or 0 to 7)"),
+              std::string::npos);
+}
+
 TEST_F(Chipbin, ListSortSkippedForAFilteredAdapter) {
     const auto sorted = Run("list " + ShellQuote(path) + " --format csv --sort adapter --desc");
     const auto filtered = Run("list " + ShellQuote(path) + " --format csv --sort adapter --desc --adapter 1");

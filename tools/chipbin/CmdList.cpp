@@ -4,6 +4,7 @@
 #include "Common.h"
 
 #include "core/base/Win1252.h"
+#include "core/browser/Columns.h"
 #include "core/browser/DeviceBrowser.h"
 #include "core/output/ExportText.h"
 
@@ -86,8 +87,8 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
             if (!flush(false)) return false;
         }
     } else if (o.Format == "csv") {
-        for (int c = 0; c < chip::ColumnCount; ++c)
-            out += std::string(c ? "," : "") += chip::ColumnCaptions[size_t(c)];
+        for (const chip::ColumnInfo& column : chip::ColumnTable)
+            out += std::string(column.Id ? "," : "") += column.Caption;
         out += "\r\n";
         for (size_t i = 0; i < b.RowCount(); ++i) {
             const chip::DeviceRow r = row(i);
@@ -103,12 +104,13 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
         for (size_t i = 0; i < b.RowCount(); ++i) {
             const chip::DeviceRow r = row(i);
             nlohmann::ordered_json obj;
-            for (int c = 0; c < chip::ColumnCount; ++c) {
-                const std::string key(chip::ColumnCaptions[size_t(c)]);
-                if (c == chip::ColLevel)
-                    obj[key] = std::stoi(r.Text[size_t(c)]);
+            for (const chip::ColumnInfo& column : chip::ColumnTable) {
+                const std::string key(column.Caption);
+                const std::string& text = r.Text[size_t(column.Id)];
+                if (column.JsonNumber)
+                    obj[key] = std::stoi(text);
                 else
-                    obj[key] = chip::Win1252ToUtf8(r.Text[size_t(c)]);
+                    obj[key] = chip::Win1252ToUtf8(text);
             }
             out += i ? ",\n" : "\n";
             out += obj.dump();
@@ -173,26 +175,18 @@ void RegisterList(CLI::App& app, Action& action) {
                     "other words anywhere in part numbers")
         ->type_name("TEXT");
     cmd->add_flag("--or", o->OrMode, "Or mode: a device needs one of the part words (And mode needs all)");
-    static const std::map<std::string, int> columns = {{"manufacturer", 0},
-                                                       {"part", 1},
-                                                       {"package", 2},
-                                                       {"board", 3},
-                                                       {"converter", 4},
-                                                       {"adapter", 5},
-                                                       {"level", 6},
-                                                       {"type", 7},
-                                                       {"0", 0},
-                                                       {"1", 1},
-                                                       {"2", 2},
-                                                       {"3", 3},
-                                                       {"4", 4},
-                                                       {"5", 5},
-                                                       {"6", 6},
-                                                       {"7", 7}};
-    cmd->add_option(
-           "--sort", o->SortColumn,
-           "sort ascending by manufacturer, part, package, board, converter, adapter, level or type (or 0 "
-           "to 7); adapter and board sort only while their box is on All")
+    // A column by its name or its number; the check's message lists the map.
+    std::map<std::string, int> columns;
+    std::string names;
+    for (const chip::ColumnInfo& column : chip::ColumnTable) {
+        columns.emplace(column.SortName, column.Id);
+        columns.emplace(std::to_string(column.Id), column.Id);
+        names += column.Id == 0 ? "" : column.Id + 1 == chip::ColumnCount ? " or " : ", ";
+        names += column.SortName;
+    }
+    cmd->add_option("--sort", o->SortColumn,
+                    "sort ascending by " + names + " (or 0 to " + std::to_string(chip::ColumnCount - 1) +
+                        "); adapter and board sort only while their box is on All")
         ->transform(CLI::CheckedTransformer(columns, CLI::ignore_case).description(""))
         ->type_name("COLUMN");
     cmd->add_flag("--desc", o->Descending, "sort descending");
@@ -210,7 +204,8 @@ void RegisterList(CLI::App& app, Action& action) {
         ->type_name("FILE");
     cmd->footer(R"(
 The text format is the program's export file: a header line, then one line per device in fixed columns
-("%-18s %-18s %-14s %-16s %-25s %-10s %s": manufacturer, part number, package, socket/daughter board,
+(")" + chip::ExportFormat() +
+                R"(": manufacturer, part number, package, socket/daughter board,
 converter, adapter, level), each line ended by CR LF, texts as the catalogue's bytes. Box positions count
 the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry after the last is All.
 
