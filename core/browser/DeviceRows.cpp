@@ -290,13 +290,17 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
     rows.swap(sorted);
 }
 
+bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {
+    // While their box shows one adapter or board, all rows would tie anyway.
+    return !((column == ColAdapter && !adapterBoxOnAll) || (column == ColBoard && !dbBoxOnAll));
+}
+
 ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefList& FoundList, int column,
                               bool adapterBoxOnAll, bool dbBoxOnAll) {
     ColumnClickResult result;
     if (column < 0 || column >= ColumnCount) return result;
     sort.SortColumn = column;
-    // Adapter and DB/SB sort only while their box shows every device (all others would tie anyway).
-    if ((column == ColAdapter && !adapterBoxOnAll) || (column == ColBoard && !dbBoxOnAll)) return result;
+    if (!ColumnSorts(column, adapterBoxOnAll, dbBoxOnAll)) return result;
     int& direction = sort.SortDirection[size_t(column)];
     SortRows(cat, FoundList, column, direction);
     result.Sorted = true;

@@ -59,6 +59,9 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
 // cannot be built sort as an empty text.
 void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction);
 
+// Whether a column sorts: Adapter (5) and DB/SB (3) do not while their box is not on "All".
+bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll);
+
 // A header click: sets SortColumn; unless the column is Adapter (5) with the adapter box not on "All" or
 // DB/SB (3) with the board box not on "All", sorts with the column's direction, negates that direction and
 // gives the glyph for the column (1 triangle up after a descending sort, 2 down after an ascending one).

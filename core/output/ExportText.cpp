@@ -50,20 +50,20 @@ WriteResult WriteExportFile(const std::string& path, size_t rowCount,
                             const std::function<DeviceRow(size_t)>& row,
                             const std::vector<ProtectedFile>& protectedFiles) {
     return WriteFileAtomically(
-        path,
-        [&](std::FILE* f) {
-            std::string block = ExportHeaderLine() + "\r\n";
-            for (size_t i = 0; i < rowCount; ++i) {
-                block += ExportRowLine(row(i));
-                block += "\r\n";
-                if (block.size() >= (1u << 16)) {
-                    if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) return false;
-                    block.clear();
-                }
-            }
-            return std::fwrite(block.data(), 1, block.size(), f) == block.size();
-        },
-        protectedFiles);
+        path, [&](std::FILE* f) { return WriteExportText(f, rowCount, row); }, protectedFiles);
+}
+
+bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
+    std::string block = ExportHeaderLine() + "\r\n";
+    for (size_t i = 0; i < rowCount; ++i) {
+        block += ExportRowLine(row(i));
+        block += "\r\n";
+        if (block.size() >= (1u << 16)) {
+            if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) return false;
+            block.clear();
+        }
+    }
+    return std::fwrite(block.data(), 1, block.size(), f) == block.size();
 }
 
 } // namespace chip

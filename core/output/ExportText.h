@@ -35,4 +35,8 @@ WriteResult WriteExportFile(const std::string& path, size_t rowCount,
                             const std::function<DeviceRow(size_t)>& row,
                             const std::vector<ProtectedFile>& protectedFiles = {});
 
+// The export text (the header line and rows 0 to rowCount-1, each ended by CR LF) written to f in blocks;
+// false when a write fails. WriteExportFile and chipbin's text output both write through it.
+bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row);
+
 } // namespace chip

@@ -80,12 +80,7 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
             out += '\n';
         }
     } else if (o.Format == "text") {
-        out = chip::ExportHeaderLine() + "\r\n";
-        for (size_t i = 0; i < b.RowCount(); ++i) {
-            out += chip::ExportRowLine(row(i));
-            out += "\r\n";
-            if (!flush(false)) return false;
-        }
+        return chip::WriteExportText(f, b.RowCount(), row);
     } else if (o.Format == "csv") {
         for (const chip::ColumnInfo& column : chip::ColumnTable)
             out += std::string(column.Id ? "," : "") += column.Caption;
@@ -136,10 +131,9 @@ int RunList(const ListOptions& o) {
     b.BuildCandidates(pos);
     b.RunNameSearch(chip::Utf8ToWin1252(o.Search), o.OrMode);
     if (o.SortColumn) {
-        const int column = *o.SortColumn;
-        const bool skipped = (column == chip::ColAdapter && pos.Adapter != int(cat.AdapterTable.size())) ||
-                             (column == chip::ColBoard && pos.DB != int(cat.BoardTable.size()));
-        if (!skipped) chip::SortRows(cat, b.Found.FoundList, column, o.Descending ? -1 : 1);
+        const chip::FilterPositions all = chip::AllPositions(cat);
+        if (chip::ColumnSorts(*o.SortColumn, pos.Adapter == all.Adapter, pos.DB == all.DB))
+            chip::SortRows(cat, b.Found.FoundList, *o.SortColumn, o.Descending ? -1 : 1);
     }
 
     if (o.Output.empty()) {
