@@ -81,5 +81,17 @@ void PutU32(Buffer& b, uint32_t v) {
     PutU16(b, uint16_t(v & 0xFFFF));
     PutU16(b, uint16_t(v >> 16));
 }
+// The same in place, over bytes the buffer already holds: [at, at + 2) or [at, at + 4) must lie inside.
+template <class Buffer>
+void SetU16(Buffer& b, size_t at, uint16_t v) {
+    using Byte = typename Buffer::value_type;
+    b[at] = static_cast<Byte>(v & 0xFF);
+    b[at + 1] = static_cast<Byte>(v >> 8);
+}
+template <class Buffer>
+void SetU32(Buffer& b, size_t at, uint32_t v) {
+    SetU16(b, at, uint16_t(v & 0xFFFF));
+    SetU16(b, at + 2, uint16_t(v >> 16));
+}
 
 } // namespace chip

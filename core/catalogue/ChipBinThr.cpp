@@ -204,7 +204,7 @@ void LoadChipBin::Execute() {
         ReadByte(); // lead byte, not interpreted
         ReadText(cat_.ChipVersion);
         if (chipFile_) {
-            std::array<uint8_t, 20> header;
+            std::array<uint8_t, HeaderField::Size> header;
             const size_t got = std::fread(header.data(), 1, header.size(), chipFile_);
             std::copy_n(header.begin(), got, cat_.ChipHeader.Bytes.begin());
         }
@@ -245,11 +245,12 @@ void LoadChipBin::ParseRecords(int32_t length) {
     const size_t size = size_t(length);
 
     // The header's counts size ChipSequence up front, each capped by the most records of its kind the
-    // stream could hold (a device takes at least 25 bytes, a manufacturer 2), so a lying header cannot
+    // stream could hold (a record is at least its head and the NUL of its text), so a lying header cannot
     // make the reservation outgrow the image.
     const ChipHeaderBytes& header = cat_.ChipHeader;
-    cat_.ChipSequence.reserve(std::min<size_t>(header.DeviceCount(), size / 25) +
-                              std::min<size_t>(header.MfrCount(), size / 2));
+    constexpr size_t MinDevice = DeviceField::PackageIds + 1, MinMfr = ManufacturerField::Name + 1;
+    cat_.ChipSequence.reserve(std::min<size_t>(header.DeviceCount(), size / MinDevice) +
+                              std::min<size_t>(header.MfrCount(), size / MinMfr));
 
     ParseEnd = End::EndOfData;
     while (ParsePos < DataLength && !Terminated()) {
@@ -265,7 +266,7 @@ void LoadChipBin::ParseRecords(int32_t length) {
         // Each record's end must be found before the next one is known, so the walk waits on every
         // cache miss in turn; asking for the bytes some thirty records ahead keeps them arriving in time.
         if (size - r > 1024) __builtin_prefetch(image + r + 1024);
-        const uint8_t storedKind = image[r];
+        const uint8_t storedKind = image[r + KindAt];
         const RecordInfo rec = RecordLength(image, size, r);
         if (OnRecord) OnRecord(r, storedKind, rec);
         if (rec.Length == 0) { // runs past the end of the stream: parsing ends, what came before stays

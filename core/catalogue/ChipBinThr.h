@@ -17,17 +17,17 @@
 
 namespace chip {
 
-// The 20-byte count header that follows the version text.
+// The count header that follows the version text.
 struct ChipHeaderBytes {
-    std::array<uint8_t, 20> Bytes{};
-    uint16_t MfrCount() const { return U16(0); }
-    uint16_t TypeCount() const { return U16(2); }
-    uint16_t DeviceDriverCount() const { return U16(4); }
-    uint32_t DeviceCount() const { return ByteSpan(Bytes.data(), Bytes.size()).U32(6); }
-    uint16_t ArchDriverCount() const { return U16(10); }
+    std::array<uint8_t, HeaderField::Size> Bytes{};
+    uint16_t MfrCount() const { return Span().U16(HeaderField::MfrCount); }
+    uint16_t TypeCount() const { return Span().U16(HeaderField::TypeCount); }
+    uint16_t DeviceDriverCount() const { return Span().U16(HeaderField::DeviceDriverCount); }
+    uint32_t DeviceCount() const { return Span().U32(HeaderField::DeviceCount); }
+    uint16_t ArchDriverCount() const { return Span().U16(HeaderField::ArchDriverCount); }
 
 private:
-    uint16_t U16(size_t at) const { return ByteSpan(Bytes.data(), Bytes.size()).U16(at); }
+    ByteSpan Span() const { return {Bytes.data(), Bytes.size()}; }
 };
 
 // Raised by TypeName for an index at or beyond the type table; what() is "List index out of bounds (N)".

@@ -1,12 +1,23 @@
 #include "core/catalogue/ChipWriter.h"
 
 #include "core/base/Bytes.h"
+#include "core/catalogue/ChipLayout.h"
 
 #include <fstream>
 
 namespace chip {
 
-namespace {} // namespace
+namespace {
+// A record's head: its kind byte, then zeros up to where its text starts; the caller sets its fields.
+std::string Head(uint8_t kind, size_t length) {
+    std::string head(length, '\0');
+    head[KindAt] = char(kind);
+    return head;
+}
+std::string Head(uint8_t kind) {
+    return Head(kind, HeadLength(kind));
+}
+} // namespace
 
 ChipWriter& ChipWriter::Version(std::string text) {
     version_ = std::move(text);
@@ -18,10 +29,9 @@ ChipWriter& ChipWriter::Lead(uint8_t byte) {
     return *this;
 }
 
-void ChipWriter::Named(uint8_t kind, std::string head, const std::string& name) {
-    stream_ += char(kind);
+void ChipWriter::Add(const std::string& head, const std::string& text) {
     stream_ += head;
-    stream_ += name;
+    stream_ += text;
     stream_ += '\0';
 }
 
@@ -31,7 +41,7 @@ ChipWriter& ChipWriter::Mfr(const std::string& name) {
         ++mfrs_;
         devicesSinceMfr_ = 0;
     }
-    Named(0x00, "", name);
+    Add(Head(Kind::Manufacturer), name);
     return *this;
 }
 
@@ -40,72 +50,72 @@ ChipWriter& ChipWriter::Device(const DeviceSpec& d) {
         ++devices_;
         ++devicesSinceMfr_;
     }
-    std::string head(23, '\0');
-    head[2] = char(d.Level);
-    head[3] = char(d.AdapterId);
-    head[5] = char(d.BoardId);
-    head[11] = char(d.HelpContext & 0xFF);
-    head[12] = char(d.HelpContext >> 8);
-    head[19] = char(d.TypeIndex & 0xFF);
-    head[20] = char(d.TypeIndex >> 8);
-    head[21] = char(d.Packages.size());
-    head[22] = char(d.Converters.size());
+    std::string head = Head(d.AltKind ? Kind::DeviceAlt : Kind::Device, DeviceField::PackageIds);
+    head[DeviceField::Level] = char(d.Level);
+    head[DeviceField::AdapterId] = char(d.AdapterId);
+    head[DeviceField::BoardId] = char(d.BoardId);
+    SetU16(head, DeviceField::HelpContext, d.HelpContext);
+    SetU16(head, DeviceField::TypeIndex, d.TypeIndex);
+    head[DeviceField::PackageCount] = char(d.Packages.size());
+    head[DeviceField::ConverterCount] = char(d.Converters.size());
     for (uint16_t p : d.Packages)
         PutU16(head, p);
     for (uint16_t c : d.Converters)
         PutU16(head, c);
-    Named(d.AltKind ? 0xF1 : 0x01, head, d.Part);
+    Add(head, d.Part);
     return *this;
 }
 
 ChipWriter& ChipWriter::Adapter(uint8_t id, const std::string& name) {
-    Named(0x06, std::string{char(id), 0, 0}, name);
+    std::string head = Head(Kind::Adapter);
+    head[AdapterField::AdapterId] = char(id);
+    Add(head, name);
     return *this;
 }
 
 ChipWriter& ChipWriter::Board(uint8_t adapterId, uint8_t boardId, const std::string& name) {
-    Named(0x07, std::string{char(adapterId), char(boardId), 0, 0}, name);
+    std::string head = Head(Kind::Board);
+    head[BoardField::AdapterId] = char(adapterId);
+    head[BoardField::BoardId] = char(boardId);
+    Add(head, name);
     return *this;
 }
 
 ChipWriter& ChipWriter::Converter(uint16_t id, const std::string& name) {
-    std::string head;
-    PutU16(head, id);
-    head.append(4, '\0');
-    Named(0x08, head, name);
+    std::string head = Head(Kind::Converter);
+    SetU16(head, ConverterField::ConverterId, id);
+    Add(head, name);
     return *this;
 }
 
 ChipWriter& ChipWriter::Package(uint16_t id, const std::string& name) {
-    std::string head;
-    PutU16(head, id);
-    head.append(2, '\0');
-    Named(0x09, head, name);
+    std::string head = Head(Kind::Package);
+    SetU16(head, PackageField::PackageId, id);
+    Add(head, name);
     return *this;
 }
 
 ChipWriter& ChipWriter::Type(const std::string& name) {
     if (!ended_) ++types_;
-    Named(0x03, std::string(2, '\0'), name);
+    Add(Head(Kind::Type), name);
     return *this;
 }
 
 ChipWriter& ChipWriter::DeviceDriver(const std::string& name) {
     if (!ended_) ++deviceDrivers_;
-    Named(0x02, std::string(2, '\0'), name);
+    Add(Head(Kind::DeviceDriver), name);
     return *this;
 }
 
 ChipWriter& ChipWriter::ArchDriver(const std::string& name) {
     if (!ended_) ++archDrivers_;
-    Named(0x04, std::string(2, '\0'), name);
+    Add(Head(Kind::ArchDriver), name);
     return *this;
 }
 
 ChipWriter& ChipWriter::End() {
     ended_ = true;
-    stream_ += '\x05';
-    stream_ += '\0';
+    Add("", std::string(1, char(Kind::End))); // no head: the kind byte is the text's first character
     return *this;
 }
 
@@ -119,14 +129,13 @@ std::string ChipWriter::Prefix() const {
     out += char(lead_);
     out += version_;
     out += '\0';
-    const uint16_t mfrs = mfrCount_.value_or(uint16_t(mfrs_));
-    PutU16(out, mfrs);
-    PutU16(out, typeCount_.value_or(types_));
-    PutU16(out, deviceDriverCount_.value_or(deviceDrivers_));
-    PutU32(out, deviceCount_.value_or(devices_));
-    PutU16(out, archDriverCount_.value_or(archDrivers_));
-    out.append(8, '\0');
-    return out;
+    std::string header(HeaderField::Size, '\0');
+    SetU16(header, HeaderField::MfrCount, mfrCount_.value_or(uint16_t(mfrs_)));
+    SetU16(header, HeaderField::TypeCount, typeCount_.value_or(types_));
+    SetU16(header, HeaderField::DeviceDriverCount, deviceDriverCount_.value_or(deviceDrivers_));
+    SetU32(header, HeaderField::DeviceCount, deviceCount_.value_or(devices_));
+    SetU16(header, HeaderField::ArchDriverCount, archDriverCount_.value_or(archDrivers_));
+    return out + header;
 }
 
 std::string ChipWriter::Bytes() const {

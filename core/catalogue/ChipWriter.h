@@ -66,8 +66,8 @@ public:
     bool WriteFile(const std::string& path) const;
 
 private:
-    void Named(uint8_t kind, std::string head, const std::string& name);
-    std::string Prefix() const; // lead byte, version text and count header
+    void Add(const std::string& head, const std::string& text); // a record: its head, text and NUL
+    std::string Prefix() const;                                 // lead byte, version text and count header
 
     std::string version_ = "TEST 1.0";
     uint8_t lead_ = 0x51;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base/Bytes.h"
+#include "core/winhelp/WinHelpFormat.h"
 
 #include <functional>
 #include <optional>
@@ -18,9 +19,6 @@ class WinHelpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-constexpr uint32_t HelpFileMagic = 0x00035F3F;
-constexpr uint16_t BTreeMagic = 0x293B;
 
 // Calls leaf for each entry of the leaf pages of the B+ tree whose header starts tree, in key order.
 // leaf gets the bytes from the entry to the end of its page and returns the entry's size, or 0 when
@@ -42,7 +40,6 @@ public:
     // The used bytes of the internal file, or nullopt when the directory has no such name.
     // Throws WinHelpError when the named file runs past the end of the help file.
     std::optional<ByteSpan> Find(std::string_view name) const;
-    std::vector<std::string> Names() const;
 
 private:
     struct Entry {

@@ -19,10 +19,10 @@ void Append(std::string& out, std::string_view s, size_t limit) {
 
 void PhraseTable::LoadOld(ByteSpan phrases, bool packed) {
     hall_ = false;
-    const size_t count = phrases.U16(0);
-    if (!phrases.Has(0, 4) || phrases.U16(2) != 0x0100)
+    const size_t count = phrases.U16(PhrasesField::Count);
+    if (!phrases.Has(0, PhrasesField::Magic + 2) || phrases.U16(PhrasesField::Magic) != PhrasesMagic)
         throw WinHelpError("the phrase table is damaged or of an unknown kind");
-    const size_t table = packed ? 8 : 4;
+    const size_t table = packed ? PhrasesField::PackedOffsets : PhrasesField::Offsets;
     const size_t textAt = table + 2 * (count + 1);
     if (!phrases.Has(table, 2 * (count + 1))) throw WinHelpError("the phrase table is cut short");
     const size_t base = phrases.U16(table);
@@ -34,7 +34,7 @@ void PhraseTable::LoadOld(ByteSpan phrases, bool packed) {
     text_.clear();
     const ByteSpan rest = phrases.Sub(textAt);
     if (packed) {
-        const size_t size = std::min<size_t>(phrases.U32(4), MaxPhraseText);
+        const size_t size = std::min<size_t>(phrases.U32(PhrasesField::UnpackedSize), MaxPhraseText);
         std::vector<uint8_t> unpacked;
         unpacked.reserve(size);
         Lz77Unpack(rest, unpacked, size);
@@ -46,15 +46,15 @@ void PhraseTable::LoadOld(ByteSpan phrases, bool packed) {
 
 void PhraseTable::LoadHall(ByteSpan index, ByteSpan image) {
     hall_ = true;
-    if (!index.Has(0, 28)) throw WinHelpError("the phrase index is cut short");
-    const size_t count = index.U32(4);
+    if (!index.Has(0, PhraseIndexField::Size)) throw WinHelpError("the phrase index is cut short");
+    const size_t count = index.U32(PhraseIndexField::Count);
     if (count > MaxHallPhrases) throw WinHelpError("the phrase index is damaged");
-    const size_t imageSize = std::min<size_t>(index.U32(12), MaxPhraseText);
-    const size_t packedSize = index.U32(16);
-    const int bitCount = index.U16(24) & 0xF;
+    const size_t imageSize = std::min<size_t>(index.U32(PhraseIndexField::ImageSize), MaxPhraseText);
+    const size_t packedSize = index.U32(PhraseIndexField::PackedImageSize);
+    const int bitCount = index.U16(PhraseIndexField::Bits) & 0xF;
     // Phrase lengths: a bit stream read from the lowest bit of consecutive u32 words.
     size_t bit = 0;
-    const ByteSpan bits = index.Sub(28);
+    const ByteSpan bits = index.Sub(PhraseIndexField::Size);
     auto nextBit = [&]() -> bool {
         const size_t word = bit / 32;
         if (!bits.Has(word * 4, 4)) throw WinHelpError("the phrase index is cut short");

@@ -11,12 +11,6 @@
 namespace chip::winhelp {
 
 namespace {
-constexpr size_t LinkHeaderSize = 21;
-constexpr size_t BlockHeaderSize = 12;
-constexpr uint16_t SystemMagic = 0x036C;
-// LinkData2 of one record larger than this is taken as damage.
-constexpr size_t MaxRecordText = 1u << 20;
-
 // Reads LinkData1 fields in order, including the compressed integers of paragraph settings; reading
 // past the end clears Ok and gives 0.
 class Cursor {
@@ -158,9 +152,9 @@ std::unique_ptr<WinHelpFile> WinHelpFile::FromBytes(std::vector<uint8_t> bytes, 
 }
 
 std::string WinHelpFile::VersionName() const {
-    if (minor_ <= 16) return "3.0";
-    if (minor_ == 21) return "3.1";
-    if (minor_ == 33) return "4.0";
+    if (minor_ <= LastMinor30) return "3.0";
+    if (minor_ == Minor31) return "3.1";
+    if (minor_ == Minor40) return "4.0";
     return "minor " + std::to_string(minor_);
 }
 
@@ -168,12 +162,12 @@ void WinHelpFile::Load() {
     const ByteSpan file(bytes_.data(), bytes_.size());
     if (file.Size() > MaxFileSize) throw WinHelpError("it is too large for a help file");
     files_ = std::make_unique<InternalFiles>(file);
-    const auto system = files_->Find("|SYSTEM");
+    const auto system = files_->Find(FileName::System);
     if (!system) throw WinHelpError("it has no |SYSTEM part (not a help file or damaged)");
     ReadSystem(*system);
     ReadPhrases();
     ReadFonts();
-    const auto topic = files_->Find("|TOPIC");
+    const auto topic = files_->Find(FileName::Topic);
     if (!topic) throw WinHelpError("it has no |TOPIC part (damaged file)");
     UnpackTopicBlocks(*topic);
     ReadContexts();
@@ -182,57 +176,59 @@ void WinHelpFile::Load() {
 }
 
 void WinHelpFile::ReadSystem(ByteSpan system) {
-    if (!system.Has(0, 12) || system.U16(0) != SystemMagic)
+    if (!system.Has(0, SystemField::Size) || system.U16(SystemField::Magic) != SystemMagic)
         throw WinHelpError("its |SYSTEM part is damaged (not a help file of a known version)");
-    minor_ = system.U16(2);
-    flags_ = system.U16(10);
-    if (minor_ <= 16) {
-        title_ = std::string(system.Text(12));
-        blockSize_ = 2048;
+    minor_ = system.U16(SystemField::Minor);
+    if (minor_ <= LastMinor30) {
+        title_ = std::string(system.Text(SystemField::Size));
+        blockSize_ = SmallTopicBlockSize;
         lz77_ = false;
     } else {
-        for (size_t at = 12; system.Has(at, 4);) {
-            const uint16_t type = system.U16(at);
-            const size_t size = system.U16(at + 2);
-            if (type == 1) title_ = std::string(system.Sub(at + 4, size).Text(0));
-            at += 4 + size;
+        for (size_t at = SystemField::Size; system.Has(at, SystemRecordField::Size);) {
+            const uint16_t type = system.U16(at + SystemRecordField::Type);
+            const size_t size = system.U16(at + SystemRecordField::DataSize);
+            const size_t data = at + SystemRecordField::Size;
+            if (type == SystemRecord::Title) title_ = std::string(system.Sub(data, size).Text(0));
+            at = data + size;
         }
-        lz77_ = (flags_ & 0x0C) != 0;
-        blockSize_ = (flags_ & 0x08) ? 2048 : 4096;
+        const uint16_t flags = system.U16(SystemField::Flags);
+        lz77_ = (flags & (SystemFlags::Lz77 | SystemFlags::Lz77Small)) != 0;
+        blockSize_ = (flags & SystemFlags::Lz77Small) ? SmallTopicBlockSize : TopicBlockSize;
     }
-    unpackedBlockSize_ = lz77_ ? 0x4000 : blockSize_ - BlockHeaderSize;
+    unpackedBlockSize_ = lz77_ ? PackedBlockSpan : blockSize_ - TopicBlockField::Size;
 }
 
 void WinHelpFile::ReadPhrases() {
-    if (auto old = files_->Find("|Phrases")) {
-        phrases_.LoadOld(*old, minor_ > 16);
-    } else if (auto index = files_->Find("|PhrIndex")) {
-        const auto image = files_->Find("|PhrImage");
+    if (auto old = files_->Find(FileName::Phrases)) {
+        phrases_.LoadOld(*old, minor_ > LastMinor30);
+    } else if (auto index = files_->Find(FileName::PhraseIndex)) {
+        const auto image = files_->Find(FileName::PhraseImage);
         if (!image) throw WinHelpError("it has a phrase index without phrases (damaged file)");
         phrases_.LoadHall(*index, *image);
     }
 }
 
 void WinHelpFile::ReadFonts() {
-    const auto font = files_->Find("|FONT");
+    const auto font = files_->Find(FileName::Font);
     if (!font) return;
-    const size_t count = font->U16(2);
-    const size_t facenames = font->U16(4);
-    const size_t at = font->U16(6);
+    const size_t count = font->U16(FontField::DescriptorCount);
+    const size_t facenames = font->U16(FontField::FacenamesAt);
+    const size_t at = font->U16(FontField::DescriptorsAt);
     // Only the descriptors of help compilers 3.x and 4.0; the larger ones of media viewers carry no
     // bold/italic here (their text shows plain).
-    if (facenames >= 12) return;
-    constexpr size_t DescriptorSize = 11;
-    for (size_t i = 0; i < count && font->Has(at + i * DescriptorSize, DescriptorSize); ++i) {
-        const uint8_t attributes = font->U8(at + i * DescriptorSize);
-        fonts_.push_back({(attributes & 1) != 0, (attributes & 2) != 0});
+    if (facenames >= FontField::MediaViewSize) return;
+    constexpr size_t Step = FontDescriptorField::Size;
+    for (size_t i = 0; i < count && font->Has(at + i * Step, Step); ++i) {
+        const uint8_t attributes = font->U8(at + i * Step + FontDescriptorField::Attributes);
+        fonts_.push_back(
+            {(attributes & FontAttribute::Bold) != 0, (attributes & FontAttribute::Italic) != 0});
     }
 }
 
 void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
-    const size_t capacity = blockSize_ - BlockHeaderSize;
+    const size_t capacity = blockSize_ - TopicBlockField::Size;
     for (size_t off = 0; off < topic.Size(); off += blockSize_) {
-        const ByteSpan body = topic.Sub(off, blockSize_).Sub(BlockHeaderSize);
+        const ByteSpan body = topic.Sub(off, blockSize_).Sub(TopicBlockField::Size);
         Block b{topicData_.size(), 0};
         if (lz77_) {
             b.Size = Lz77Unpack(body, topicData_, unpackedBlockSize_);
@@ -248,15 +244,15 @@ void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
 
 std::optional<size_t> WinHelpFile::PosToIndex(uint32_t pos) const {
     size_t block, offset;
-    if (minor_ <= 16) {
+    if (minor_ <= LastMinor30) {
         block = pos / blockSize_;
         offset = pos % blockSize_;
-        if (offset < BlockHeaderSize) return std::nullopt;
-        offset -= BlockHeaderSize;
+        if (offset < TopicBlockField::Size) return std::nullopt;
+        offset -= TopicBlockField::Size;
     } else {
-        if (pos < BlockHeaderSize) return std::nullopt;
-        block = (pos - BlockHeaderSize) / unpackedBlockSize_;
-        offset = (pos - BlockHeaderSize) % unpackedBlockSize_;
+        if (pos < TopicBlockField::Size) return std::nullopt;
+        block = (pos - TopicBlockField::Size) / unpackedBlockSize_;
+        offset = (pos - TopicBlockField::Size) % unpackedBlockSize_;
     }
     if (block >= blocks_.size() || offset >= blocks_[block].Size) return std::nullopt;
     return blocks_[block].Start + offset;
@@ -265,9 +261,9 @@ std::optional<size_t> WinHelpFile::PosToIndex(uint32_t pos) const {
 std::string WinHelpFile::LinkData2(size_t record) const {
     const ByteSpan data(topicData_.data(), topicData_.size());
     const size_t at = records_[record].At;
-    const uint32_t blockSize = data.U32(at);
-    const size_t unpacked = std::min<size_t>(data.U32(at + 4), MaxRecordText);
-    const uint32_t length1 = data.U32(at + 16);
+    const uint32_t blockSize = data.U32(at + LinkField::BlockSize);
+    const size_t unpacked = std::min<size_t>(data.U32(at + LinkField::DataLength2), MaxLinkData2);
+    const uint32_t length1 = data.U32(at + LinkField::DataLength1);
     const ByteSpan stored = data.Sub(at + length1, blockSize - length1);
     std::string out;
     if (unpacked > stored.Size() && !phrases_.Empty()) {
@@ -281,40 +277,41 @@ std::string WinHelpFile::LinkData2(size_t record) const {
 
 void WinHelpFile::WalkTopics() {
     const ByteSpan data(topicData_.data(), topicData_.size());
-    uint32_t pos = BlockHeaderSize;
+    uint32_t pos = TopicBlockField::Size; // the first block's first link
     size_t block = SIZE_MAX;
     uint32_t characters = 0;
-    for (size_t guard = data.Size() / LinkHeaderSize + 1; guard > 0; --guard) {
+    for (size_t guard = data.Size() / LinkField::Size + 1; guard > 0; --guard) {
         const auto at = PosToIndex(pos);
-        if (!at || !data.Has(*at, LinkHeaderSize)) break;
-        const uint32_t blockSize = data.U32(*at);
-        const uint32_t next = data.U32(*at + 12);
-        const uint32_t length1 = data.U32(*at + 16);
-        const uint8_t type = data.U8(*at + 20);
+        if (!at || !data.Has(*at, LinkField::Size)) break;
+        const uint32_t blockSize = data.U32(*at + LinkField::BlockSize);
+        const uint32_t next = data.U32(*at + LinkField::Next);
+        const uint32_t length1 = data.U32(*at + LinkField::DataLength1);
+        const uint8_t type = data.U8(*at + LinkField::RecordType);
         // The last link ends the chain and carries nothing to show.
         if (next == 0 || next == NoTopic) break;
-        if (length1 < LinkHeaderSize || blockSize < length1 || !data.Has(*at, blockSize)) break;
+        if (length1 < LinkField::Size || blockSize < length1 || !data.Has(*at, blockSize)) break;
         const size_t linkBlock =
-            minor_ <= 16 ? pos / blockSize_ : (pos - BlockHeaderSize) / unpackedBlockSize_;
+            minor_ <= LastMinor30 ? pos / blockSize_ : (pos - TopicBlockField::Size) / unpackedBlockSize_;
         if (linkBlock != block) {
             block = linkBlock;
             characters = 0;
         }
         records_.push_back({*at, pos, type});
-        if (type == 2) {
+        if (type == RecordType::TopicHeader) {
             Topic t;
-            t.Offset = minor_ <= 16 ? uint32_t(topics_.size()) : uint32_t(block * 0x8000 + characters);
+            t.Offset = minor_ <= LastMinor30 ? uint32_t(topics_.size())
+                                             : uint32_t(block * TopicOffsetBlockStep + characters);
             const std::string data2 = LinkData2(records_.size() - 1);
             t.Title = data2.substr(0, data2.find('\0'));
             t.FirstRecord = records_.size();
             topics_.push_back(std::move(t));
-        } else if (type == 0x20 || type == 0x23) {
-            Cursor c(data.Sub(*at + LinkHeaderSize, length1 - LinkHeaderSize));
+        } else if (type == RecordType::Text || type == RecordType::Table) {
+            Cursor c(data.Sub(*at + LinkField::Size, length1 - LinkField::Size));
             c.CompressedULong();
             characters += c.CompressedUShort();
         }
         if (!topics_.empty()) topics_.back().EndRecord = records_.size();
-        if (minor_ <= 16) {
+        if (minor_ <= LastMinor30) {
             if (int32_t(next) <= 0 || uint64_t(pos) + next > UINT32_MAX) break;
             pos += next;
         } else {
@@ -325,16 +322,20 @@ void WinHelpFile::WalkTopics() {
 }
 
 void WinHelpFile::ReadContexts() {
-    if (auto map = files_->Find("|CTXOMAP")) {
-        const size_t count = map->U16(0);
-        for (size_t i = 0; i < count && map->Has(2 + 8 * i, 8); ++i)
-            contextMap_.push_back({map->U32(2 + 8 * i), map->U32(6 + 8 * i)});
+    if (auto map = files_->Find(FileName::ContextMap)) {
+        const size_t count = map->U16(ContextMapField::Count);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t entry = ContextMapField::Entries + ContextMapField::EntrySize * i;
+            if (!map->Has(entry, ContextMapField::EntrySize)) break;
+            contextMap_.push_back(
+                {map->U32(entry + ContextMapField::Number), map->U32(entry + ContextMapField::Offset)});
+        }
     }
-    if (auto context = files_->Find("|CONTEXT")) {
+    if (auto context = files_->Find(FileName::Context)) {
         ForEachLeafEntry(*context, "context", [&](ByteSpan e) -> size_t {
-            if (!e.Has(0, 8)) return 0;
-            contexts_.emplace_back(int32_t(e.U32(0)), e.U32(4));
-            return 8;
+            if (!e.Has(0, ContextField::Size)) return 0;
+            contexts_.emplace_back(int32_t(e.U32(ContextField::Hash)), e.U32(ContextField::Offset));
+            return ContextField::Size;
         });
         std::stable_sort(contexts_.begin(), contexts_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -342,19 +343,19 @@ void WinHelpFile::ReadContexts() {
 }
 
 void WinHelpFile::ReadKeywords() {
-    const auto tree = files_->Find("|KWBTREE");
+    const auto tree = files_->Find(FileName::KeywordTree);
     if (!tree) return;
-    const ByteSpan data = files_->Find("|KWDATA").value_or(ByteSpan());
+    const ByteSpan data = files_->Find(FileName::KeywordData).value_or(ByteSpan());
     ForEachLeafEntry(*tree, "keyword", [&](ByteSpan e) -> size_t {
         const size_t textSize = TextSize(e);
-        if (textSize == 0 || !e.Has(textSize, 6)) return 0;
+        if (textSize == 0 || !e.Has(textSize, KeywordField::Size)) return 0;
         Keyword k{std::string(e.Text(0)), {}};
-        const size_t count = e.U16(textSize);
-        const size_t at = e.U32(textSize + 2);
+        const size_t count = e.U16(textSize + KeywordField::Count);
+        const size_t at = e.U32(textSize + KeywordField::DataAt);
         for (size_t i = 0; i < count && data.Has(at + 4 * i, 4); ++i)
             k.Offsets.push_back(data.U32(at + 4 * i));
         keywords_.push_back(std::move(k));
-        return textSize + 6;
+        return textSize + KeywordField::Size;
     });
 }
 
@@ -390,7 +391,8 @@ TopicText WinHelpFile::Text(size_t topic) const {
     size_t budget = MaxTopicText;
     for (size_t r = t.FirstRecord; r < t.EndRecord && budget > 0; ++r) {
         const uint8_t type = records_[r].Type;
-        if (type == 1 || type == 0x20 || type == 0x23) AppendRecordText(r, text, budget);
+        if (type == RecordType::Display30 || type == RecordType::Text || type == RecordType::Table)
+            AppendRecordText(r, text, budget);
     }
     return text;
 }
@@ -398,8 +400,8 @@ TopicText WinHelpFile::Text(size_t topic) const {
 void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budget) const {
     const ByteSpan data(topicData_.data(), topicData_.size());
     const Record& rec = records_[record];
-    const uint32_t length1 = data.U32(rec.At + 16);
-    Cursor c(data.Sub(rec.At + LinkHeaderSize, length1 - LinkHeaderSize));
+    const uint32_t length1 = data.U32(rec.At + LinkField::DataLength1);
+    Cursor c(data.Sub(rec.At + LinkField::Size, length1 - LinkField::Size));
     const std::string strings = LinkData2(record);
     size_t next = 0;
     auto nextString = [&]() -> std::string_view {
@@ -412,12 +414,12 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
     };
 
     c.CompressedULong();
-    if (rec.Type != 1) c.CompressedUShort();
-    const bool table = rec.Type == 0x23;
+    if (rec.Type != RecordType::Display30) c.CompressedUShort();
+    const bool table = rec.Type == RecordType::Table;
     if (table) {
         const uint8_t columns = c.U8();
         const uint8_t tableType = c.U8();
-        if (tableType == 0 || tableType == 2) c.Skip(2);
+        if (HasMinTableWidth(tableType)) c.Skip(2);
         c.Skip(4 * size_t(columns));
     }
     bool bold = false, italic = false;
@@ -425,20 +427,21 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
     while (c.Ok()) {
         int column = -1;
         if (table) {
-            column = int16_t(c.U16());
-            if (column == -1) break;
+            const uint16_t cell = c.U16();
+            if (cell == NoMoreCells) break;
+            column = int16_t(cell);
             c.Skip(3);
         }
         c.Skip(4);
         const uint16_t bits = c.U16();
-        if (bits & 0x0001) c.CompressedULong();
-        for (uint16_t mask = 0x0002; mask <= 0x0040; mask <<= 1)
+        if (bits & ParagraphBits::Unknown) c.CompressedULong();
+        for (uint16_t mask = ParagraphBits::FirstSpacing; mask <= ParagraphBits::LastSpacing; mask <<= 1)
             if (bits & mask) c.CompressedShort();
-        if (bits & 0x0100) c.Skip(3);
-        if (bits & 0x0200) {
+        if (bits & ParagraphBits::Border) c.Skip(3);
+        if (bits & ParagraphBits::TabStops) {
             const int stops = c.CompressedShort();
             for (int i = 0; i < stops && c.Ok(); ++i)
-                if (c.CompressedUShort() & 0x4000) c.CompressedUShort();
+                if (c.CompressedUShort() & TabStopHasType) c.CompressedUShort();
         }
         Paragraph para{{}, column, true};
         bool endOfCommands = false;
@@ -447,25 +450,25 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
             const uint8_t command = c.U8();
             if (!c.Ok()) break;
             switch (command) {
-            case 0xFF:
+            case Command::End:
                 endOfCommands = true;
                 break;
-            case 0x20:
+            case Command::Vfld:
                 c.Skip(4);
                 break;
-            case 0x21:
+            case Command::Dtype:
                 c.Skip(2);
                 break;
-            case 0x80: {
+            case Command::Font: {
                 const uint16_t font = c.U16();
                 bold = font < fonts_.size() && fonts_[font].Bold;
                 italic = font < fonts_.size() && fonts_[font].Italic;
                 break;
             }
-            case 0x81:
+            case Command::LineBreak:
                 AddText(para, "\n", bold, italic, link, budget);
                 break;
-            case 0x82:
+            case Command::ParagraphEnd:
                 // Each paragraph counts against the budget, so that empty ones cannot pile up either.
                 if (budget == 0) {
                     c.Skip(SIZE_MAX);
@@ -475,50 +478,50 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
                 text.Paragraphs.push_back(std::move(para));
                 para = Paragraph{{}, column, false};
                 break;
-            case 0x83:
+            case Command::Tab:
                 AddText(para, "\t", bold, italic, link, budget);
                 break;
-            case 0x86:
-            case 0x87:
-            case 0x88: {
+            case Command::PictureInline:
+            case Command::PictureLeft:
+            case Command::PictureRight: {
                 const uint8_t kind = c.U8();
                 const uint32_t size = c.CompressedULong();
-                if (kind == 0x22) c.CompressedUShort();
+                if (kind == PictureWithHotspots) c.CompressedUShort();
                 c.Skip(size);
                 break;
             }
-            case 0x89:
+            case Command::EndOfLink:
                 link.reset();
                 break;
-            case 0x8B:
+            case Command::NonBreakingSpace:
                 AddText(para, " ", bold, italic, link, budget);
                 break;
-            case 0x8C:
+            case Command::NonBreakingHyphen:
                 break;
-            case 0xC8:
-            case 0xCC: {
+            case Command::Macro:
+            case Command::MacroWithoutFont: {
                 // A macro hotspot: its text shows as plain text and the macro is never run.
                 const uint16_t length = c.U16();
                 c.Skip(length > 3 ? length - 3u : 0u);
                 link.reset();
                 break;
             }
-            case 0xE0:
-            case 0xE1: {
+            case Command::PopupToOffset:
+            case Command::JumpToOffset: {
                 const uint32_t offset = c.U32();
-                if (minor_ > 16) link = offset;
+                if (minor_ > LastMinor30) link = offset;
                 break;
             }
-            case 0xE2:
-            case 0xE3:
-            case 0xE6:
-            case 0xE7:
+            case Command::Popup:
+            case Command::Jump:
+            case Command::PopupWithoutFont:
+            case Command::JumpWithoutFont:
                 link = ContextOffsetByHash(int32_t(c.U32()));
                 break;
-            case 0xEA:
-            case 0xEB:
-            case 0xEE:
-            case 0xEF:
+            case Command::ExternalPopup:
+            case Command::ExternalPopupWithoutFont:
+            case Command::ExternalJump:
+            case Command::ExternalJumpWithoutFont:
                 // A jump into another file: shown as plain text.
                 c.Skip(c.U16());
                 link.reset();

@@ -7,6 +7,7 @@
 #include "core/base/Bytes.h"
 #include "core/winhelp/HelpFs.h"
 #include "core/winhelp/Phrases.h"
+#include "core/winhelp/WinHelpFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,8 +62,6 @@ struct Keyword {
     std::vector<uint32_t> Offsets; // topic offsets, as stored
 };
 
-constexpr uint32_t NoTopic = 0xFFFFFFFF;
-
 class WinHelpFile {
 public:
     // Largest help file accepted, and largest unpacked topic data.
@@ -70,6 +69,8 @@ public:
     static constexpr size_t MaxTopicData = 64u << 20;
     // Text of one topic beyond this is left out (a damaged file could otherwise expand without end).
     static constexpr size_t MaxTopicText = 4u << 20;
+    // Link data 2 of one record beyond this is taken as damage.
+    static constexpr size_t MaxLinkData2 = 1u << 20;
 
     // Reads the file at path; on failure returns null and sets error to the reason (without the path).
     static std::unique_ptr<WinHelpFile> Open(const std::string& path, std::string& error);
@@ -77,7 +78,6 @@ public:
 
     const std::string& Title() const { return title_; }
     int Minor() const { return minor_; }
-    uint16_t Flags() const { return flags_; }
     bool Lz77Topics() const { return lz77_; }
     // "3.0", "3.1", "4.0" or "minor N".
     std::string VersionName() const;
@@ -132,9 +132,8 @@ private:
     std::unique_ptr<InternalFiles> files_;
     std::string title_;
     int minor_ = 0;
-    uint16_t flags_ = 0;
     bool lz77_ = false;
-    size_t blockSize_ = 4096;
+    size_t blockSize_ = TopicBlockSize;
     size_t unpackedBlockSize_ = 0; // what a TOPICPOS divides by
     PhraseTable phrases_;
     std::vector<Font> fonts_;

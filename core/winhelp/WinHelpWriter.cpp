@@ -4,6 +4,7 @@
 #include "core/winhelp/HelpFs.h"
 #include "core/winhelp/Lz77.h"
 #include "core/winhelp/WinHelpFile.h"
+#include "core/winhelp/WinHelpFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,20 +16,23 @@ namespace chip::winhelp {
 namespace {
 using Buffer = std::vector<uint8_t>;
 
-constexpr size_t BlockSize = 4096;
-constexpr size_t BlockHeaderSize = 12;
-constexpr size_t PackedBlockSize = 0x4000;
-constexpr size_t LinkHeaderSize = 21;
-// Record text is counted in 15 bits per block; keeping records well below it keeps the count in range.
-constexpr size_t MaxRecordText = 8192;
-constexpr uint32_t None = 0xFFFFFFFF;
+// The text of one paragraph, at most. A topic offset counts the characters before it in its block in 15
+// bits (below TopicOffsetBlockStep); paragraphs well below that keep the count in range.
+constexpr size_t MaxParagraphText = 8192;
+
+// The B+ trees as the help compilers lay them out: page size, flags, and the structure string.
+struct TreeShape {
+    uint16_t PageSize;
+    uint16_t Flags;
+    std::string_view Structure;
+};
+constexpr TreeShape DirectoryTree{1024, DirectoryTreeFlags, "z4"};
+constexpr TreeShape ContextTree{2048, BTreeFlags, "L4"};
+constexpr TreeShape TitleTree{2048, BTreeFlags, "Lz"};
+constexpr TreeShape KeywordTree{2048, BTreeFlags, "i24"};
 
 void Put8(Buffer& b, uint8_t v) {
     b.push_back(v);
-}
-void Set32(Buffer& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
 }
 void PutText(Buffer& b, std::string_view s, bool nul = true) {
     b.insert(b.end(), s.begin(), s.end());
@@ -64,8 +68,8 @@ struct Tree {
 };
 
 // Builds a B+ tree over entries in key order: leaf pages first, then the index levels, the root last.
-Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_t flags,
-               std::string_view structure) {
+Tree BuildTree(const std::vector<TreeEntry>& entries, const TreeShape& shape) {
+    const uint16_t pageSize = shape.PageSize;
     std::vector<Buffer> pages;
     std::vector<Buffer> firstKeys;
     Tree tree;
@@ -76,10 +80,8 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
     auto finish = [&](Buffer& page, uint16_t count) {
         const size_t used = page.size();
         page.resize(pageSize, 0);
-        page[0] = uint8_t((pageSize - used) & 0xFF);
-        page[1] = uint8_t((pageSize - used) >> 8);
-        page[2] = uint8_t(count & 0xFF);
-        page[3] = uint8_t(count >> 8);
+        SetU16(page, BTreePageField::Unused, uint16_t(pageSize - used));
+        SetU16(page, BTreePageField::Entries, count);
     };
 
     // Leaves, linked both ways.
@@ -89,7 +91,7 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
         const size_t size = entries[i].Key.size() + entries[i].Rest.size();
         if (pages.empty() || pages.back().size() + size > pageSize) {
             if (!pages.empty()) finish(pages.back(), count);
-            newPage(8);
+            newPage(BTreePageField::LeafHeaderSize);
             leafPages.push_back(pages.size() - 1);
             tree.Leaves.emplace_back(i, uint16_t(pages.size() - 1));
             firstKeys.push_back(entries[i].Key);
@@ -101,7 +103,7 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
         ++count;
     }
     if (pages.empty()) {
-        newPage(8);
+        newPage(BTreePageField::LeafHeaderSize);
         leafPages.push_back(0);
         tree.Leaves.emplace_back(0, 0);
         firstKeys.emplace_back();
@@ -109,12 +111,9 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
     finish(pages.back(), count);
     for (size_t i = 0; i < leafPages.size(); ++i) {
         Buffer& page = pages[leafPages[i]];
-        const uint16_t prev = i == 0 ? 0xFFFF : uint16_t(leafPages[i - 1]);
-        const uint16_t next = i + 1 == leafPages.size() ? 0xFFFF : uint16_t(leafPages[i + 1]);
-        page[4] = uint8_t(prev);
-        page[5] = uint8_t(prev >> 8);
-        page[6] = uint8_t(next);
-        page[7] = uint8_t(next >> 8);
+        SetU16(page, BTreePageField::PreviousPage, i == 0 ? NoPage : uint16_t(leafPages[i - 1]));
+        SetU16(page, BTreePageField::NextPage,
+               i + 1 == leafPages.size() ? NoPage : uint16_t(leafPages[i + 1]));
     }
 
     // Index levels until one page holds the level.
@@ -125,12 +124,11 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
         std::vector<Buffer> upperKeys;
         size_t i = 0;
         while (i < level.size()) {
-            newPage(6);
+            newPage(BTreePageField::IndexHeaderSize);
             upper.push_back(pages.size() - 1);
             upperKeys.push_back(firstKeys[i]);
             Buffer& page = pages.back();
-            page[4] = uint8_t(level[i]);
-            page[5] = uint8_t(level[i] >> 8);
+            SetU16(page, BTreePageField::LeftmostChild, uint16_t(level[i]));
             uint16_t n = 0;
             for (++i; i < level.size() && page.size() + firstKeys[i].size() + 2 <= pageSize; ++i, ++n) {
                 page.insert(page.end(), firstKeys[i].begin(), firstKeys[i].end());
@@ -144,19 +142,16 @@ Tree BuildTree(const std::vector<TreeEntry>& entries, uint16_t pageSize, uint16_
     }
 
     Buffer& d = tree.Data;
-    PutU16(d, BTreeMagic);
-    PutU16(d, flags);
-    PutU16(d, pageSize);
-    Buffer name(16, 0);
-    std::copy(structure.begin(), structure.end(), name.begin());
-    d.insert(d.end(), name.begin(), name.end());
-    PutU16(d, 0);                       // must be zero
-    PutU16(d, 0);                       // page splits
-    PutU16(d, uint16_t(level.front())); // root
-    PutU16(d, 0xFFFF);
-    PutU16(d, uint16_t(pages.size()));
-    PutU16(d, uint16_t(levels));
-    PutU32(d, uint32_t(entries.size()));
+    d.assign(BTreeField::Size, 0); // MustBeZero and PageSplits stay 0
+    SetU16(d, BTreeField::Magic, BTreeMagic);
+    SetU16(d, BTreeField::Flags, shape.Flags);
+    SetU16(d, BTreeField::PageSize, pageSize);
+    std::copy(shape.Structure.begin(), shape.Structure.end(), d.begin() + BTreeField::Structure);
+    SetU16(d, BTreeField::RootPage, uint16_t(level.front()));
+    SetU16(d, BTreeField::MustBeNegOne, 0xFFFF);
+    SetU16(d, BTreeField::TotalPages, uint16_t(pages.size()));
+    SetU16(d, BTreeField::Levels, uint16_t(levels));
+    SetU32(d, BTreeField::TotalEntries, uint32_t(entries.size()));
     for (const Buffer& p : pages)
         d.insert(d.end(), p.begin(), p.end());
     return tree;
@@ -177,7 +172,7 @@ Buffer TextKey(std::string_view s) {
 
 struct Record {
     uint8_t Type;
-    Buffer Data1; // for a topic header: its 28 bytes, with the positions filled in at layout
+    Buffer Data1; // for a topic header: its TopicHeaderField::Size bytes, positions filled in at layout
     Buffer Data2;
     size_t Topic;
     size_t Offset = 0; // in the unpacked stream
@@ -191,32 +186,35 @@ public:
 
     void Runs(const std::vector<RunSpec>& runs) {
         for (const RunSpec& r : runs) {
-            const uint16_t font = uint16_t((r.Bold ? 1 : 0) | (r.Italic ? 2 : 0));
+            const uint16_t font =
+                uint16_t((r.Bold ? FontAttribute::Bold : 0) | (r.Italic ? FontAttribute::Italic : 0));
             if (font != font_) {
-                Command({0x80, uint8_t(font), 0});
+                Buffer command{Command::Font};
+                PutU16(command, font);
+                Emit(command);
                 font_ = font;
             }
             if (!r.Jump.empty()) {
-                Buffer jump{0xE3};
+                Buffer jump{Command::Jump};
                 PutU32(jump, uint32_t(WinHelpFile::ContextHash(r.Jump)));
-                Command(jump);
+                Emit(jump);
             }
             for (char c : r.Text) {
                 if (c == '\t')
-                    Command({0x83});
+                    Emit({Command::Tab});
                 else if (c == '\n')
-                    Command({0x81});
+                    Emit({Command::LineBreak});
                 else
                     pending_.push_back(c);
             }
-            if (!r.Jump.empty()) Command({0x89});
+            if (!r.Jump.empty()) Emit({Command::EndOfLink});
         }
-        Command({0x82});
-        Command({0xFF});
+        Emit({Command::ParagraphEnd});
+        Emit({Command::End});
     }
 
 private:
-    void Command(const Buffer& command) {
+    void Emit(const Buffer& command) {
         PutText(d2_, pending_);
         pending_.clear();
         d1_.insert(d1_.end(), command.begin(), command.end());
@@ -231,11 +229,11 @@ void PutParagraphSettings(Buffer& d1) {
     Put8(d1, 0);
     Put8(d1, 0x80);
     PutU16(d1, 0); // id
-    PutU16(d1, 0); // nothing optional follows
+    PutU16(d1, 0); // ParagraphBits: nothing optional follows
 }
 
 Record TextRecord(const ParagraphSpec& p, size_t topic) {
-    Record r{p.Cells.empty() ? uint8_t(0x20) : uint8_t(0x23), {}, {}, topic};
+    Record r{p.Cells.empty() ? RecordType::Text : RecordType::Table, {}, {}, topic};
     Buffer body;
     if (p.Cells.empty()) {
         PutParagraphSettings(body);
@@ -243,7 +241,7 @@ Record TextRecord(const ParagraphSpec& p, size_t topic) {
     } else {
         const size_t columns = std::min<size_t>(p.Cells.size(), 255);
         Put8(body, uint8_t(columns));
-        Put8(body, 1); // fixed column widths
+        Put8(body, FixedWidthTable);
         for (size_t c = 0; c < columns; ++c) {
             PutU16(body, c == 0 ? 0 : 144);
             PutU16(body, 2880);
@@ -255,9 +253,10 @@ Record TextRecord(const ParagraphSpec& p, size_t topic) {
             PutParagraphSettings(body);
             ParagraphEncoder(body, r.Data2).Runs(p.Cells[c]);
         }
-        PutU16(body, 0xFFFF);
+        PutU16(body, NoMoreCells);
     }
-    if (r.Data2.size() > MaxRecordText) throw std::invalid_argument("help writer: a paragraph is too long");
+    if (r.Data2.size() > MaxParagraphText)
+        throw std::invalid_argument("help writer: a paragraph is too long");
     PutCompressedULong(r.Data1, uint32_t(r.Data2.size()));
     PutCompressedUShort(r.Data1, uint16_t(r.Data2.size()));
     r.Data1.insert(r.Data1.end(), body.begin(), body.end());
@@ -297,32 +296,35 @@ public:
         const std::vector<uint32_t> pos = Positions(starts);
 
         TopicFile out;
-        uint32_t lastLink = None, lastHeader = 0;
+        uint32_t lastLink = NoTopic, lastHeader = 0;
         size_t j = 0;
         for (size_t k = 0; k < starts.size(); ++k) {
             for (; j < records_.size() && records_[j].Offset < starts[k]; ++j) {
                 lastLink = pos[j];
-                if (records_[j].Type == 2) lastHeader = lastLink;
+                if (records_[j].Type == RecordType::TopicHeader) lastHeader = lastLink;
             }
-            PutU32(out.Data, lastLink);
-            PutU32(out.Data, j < records_.size() ? pos[j] : None);
-            PutU32(out.Data, lastHeader);
+            const size_t header = out.Data.size();
+            out.Data.resize(header + TopicBlockField::Size);
+            SetU32(out.Data, header + TopicBlockField::LastTopicLink, lastLink);
+            SetU32(out.Data, header + TopicBlockField::FirstTopicLink,
+                   j < records_.size() ? pos[j] : NoTopic);
+            SetU32(out.Data, header + TopicBlockField::LastTopicHeader, lastHeader);
             out.Data.insert(out.Data.end(), bodies[k].begin(), bodies[k].end());
-            if (k + 1 < starts.size()) out.Data.resize((k + 1) * BlockSize, 0);
+            if (k + 1 < starts.size()) out.Data.resize((k + 1) * TopicBlockSize, 0);
         }
         // Topic offsets: the block of the header's start, and the text counted in it before the header.
         size_t block = SIZE_MAX;
         uint32_t characters = 0;
         for (size_t i = 0; i < records_.size(); ++i) {
             const Record& r = records_[i];
-            const size_t b = (pos[i] - BlockHeaderSize) / Unpacked();
+            const size_t b = (pos[i] - TopicBlockField::Size) / Unpacked();
             if (b != block) {
                 block = b;
                 characters = 0;
             }
-            if (r.Type == 2 && r.Topic != SIZE_MAX)
-                out.TopicOffsets.push_back(uint32_t(block * 0x8000 + characters));
-            else if (r.Type != 2)
+            if (r.Type == RecordType::TopicHeader && r.Topic != SIZE_MAX)
+                out.TopicOffsets.push_back(uint32_t(block * TopicOffsetBlockStep + characters));
+            else if (r.Type != RecordType::TopicHeader)
                 characters += uint32_t(r.Data2.size());
         }
         return out;
@@ -331,8 +333,8 @@ public:
     bool Packed() const { return packed_; }
 
 private:
-    static size_t Size(const Record& r) { return LinkHeaderSize + r.Data1.size() + r.Data2.size(); }
-    size_t Unpacked() const { return packed_ ? PackedBlockSize : BlockSize - BlockHeaderSize; }
+    static size_t Size(const Record& r) { return LinkField::Size + r.Data1.size() + r.Data2.size(); }
+    size_t Unpacked() const { return packed_ ? PackedBlockSpan : TopicBlockSize - TopicBlockField::Size; }
     size_t End(const std::vector<size_t>& starts, size_t k) const {
         return k + 1 < starts.size() ? starts[k + 1] : streamSize_;
     }
@@ -343,7 +345,7 @@ private:
         for (size_t i = 0; i < records_.size(); ++i) {
             while (k + 1 < starts.size() && starts[k + 1] <= records_[i].Offset)
                 ++k;
-            pos[i] = uint32_t(BlockHeaderSize + k * Unpacked() + (records_[i].Offset - starts[k]));
+            pos[i] = uint32_t(TopicBlockField::Size + k * Unpacked() + (records_[i].Offset - starts[k]));
         }
         return pos;
     }
@@ -352,7 +354,7 @@ private:
     // record too large for one block fills it to the byte and continues in the next, since unpacking a
     // partly filled block would add its zero padding inside the record. False when no layout fits.
     bool PackBlocks(std::vector<size_t>& starts, std::vector<Buffer>& bodies) const {
-        constexpr size_t Room = BlockSize - BlockHeaderSize;
+        constexpr size_t Room = TopicBlockSize - TopicBlockField::Size;
         for (size_t margin : {16u, 128u, 1024u}) {
             starts.clear();
             bodies.clear();
@@ -365,8 +367,8 @@ private:
                     ++first;
                 // Exact for this block and the next one's first record; later ones are guesses.
                 for (size_t i = first; i < records_.size(); ++i)
-                    pos[i] = uint32_t(BlockHeaderSize + k * PackedBlockSize + (records_[i].Offset - s));
-                const Buffer chunk = Range(pos, s, std::min(streamSize_, s + PackedBlockSize));
+                    pos[i] = uint32_t(TopicBlockField::Size + k * PackedBlockSpan + (records_[i].Offset - s));
+                const Buffer chunk = Range(pos, s, std::min(streamSize_, s + PackedBlockSpan));
                 Buffer packed;
                 size_t end = s + Lz77Pack(ByteSpan(chunk.data(), chunk.size()), packed, Room - margin);
                 if (end < streamSize_) {
@@ -391,7 +393,7 @@ private:
                 const bool endsInRecord =
                     !std::binary_search(offsets_.begin(), offsets_.end(), End(starts, k)) &&
                     End(starts, k) < streamSize_;
-                if (endsInRecord && chunk.size() < PackedBlockSize && body.size() + 1 < Room) fits = false;
+                if (endsInRecord && chunk.size() < PackedBlockSpan && body.size() + 1 < Room) fits = false;
                 bodies.push_back(std::move(body));
             }
             if (fits) return true;
@@ -414,28 +416,28 @@ private:
 
     Buffer RecordBytes(size_t i, const std::vector<uint32_t>& pos) const {
         const Record& r = records_[i];
-        Buffer s;
+        Buffer s(LinkField::Size, 0);
         s.reserve(Size(r));
-        PutU32(s, uint32_t(Size(r)));
-        PutU32(s, uint32_t(r.Data2.size()));
-        PutU32(s, i == 0 ? None : pos[i - 1]);
-        PutU32(s, i + 1 == records_.size() ? None : pos[i + 1]);
-        PutU32(s, uint32_t(LinkHeaderSize + r.Data1.size()));
-        Put8(s, r.Type);
+        SetU32(s, LinkField::BlockSize, uint32_t(Size(r)));
+        SetU32(s, LinkField::DataLength2, uint32_t(r.Data2.size()));
+        SetU32(s, LinkField::Previous, i == 0 ? NoTopic : pos[i - 1]);
+        SetU32(s, LinkField::Next, i + 1 == records_.size() ? NoTopic : pos[i + 1]);
+        SetU32(s, LinkField::DataLength1, uint32_t(LinkField::Size + r.Data1.size()));
+        s[LinkField::RecordType] = r.Type;
         const size_t data1 = s.size();
         s.insert(s.end(), r.Data1.begin(), r.Data1.end());
-        if (r.Type == 2) {
+        if (r.Type == RecordType::TopicHeader) {
             // Scroll region: the topic's first text record; next topic: the next header.
-            uint32_t scroll = None, nextTopic = None, topicSize = uint32_t(Size(r));
+            uint32_t scroll = NoTopic, nextTopic = NoTopic, topicSize = uint32_t(Size(r));
             size_t j = i + 1;
-            for (; j < records_.size() && records_[j].Type != 2; ++j) {
-                if (scroll == None) scroll = pos[j];
+            for (; j < records_.size() && records_[j].Type != RecordType::TopicHeader; ++j) {
+                if (scroll == NoTopic) scroll = pos[j];
                 topicSize += uint32_t(Size(records_[j]));
             }
             if (j < records_.size()) nextTopic = pos[j];
-            Set32(s, data1, topicSize);
-            Set32(s, data1 + 20, scroll);
-            Set32(s, data1 + 24, nextTopic);
+            SetU32(s, data1 + TopicHeaderField::BlockSize, topicSize);
+            SetU32(s, data1 + TopicHeaderField::Scroll, scroll);
+            SetU32(s, data1 + TopicHeaderField::NextTopic, nextTopic);
         }
         s.insert(s.end(), r.Data2.begin(), r.Data2.end());
         return s;
@@ -448,52 +450,51 @@ private:
 };
 
 Record TopicHeader(size_t topic, std::string_view title) {
-    Record r{2, {}, {}, topic};
-    PutU32(r.Data1, 0);    // topic size, filled in at layout
-    PutU32(r.Data1, None); // browse back
-    PutU32(r.Data1, None); // browse forward
-    PutU32(r.Data1, uint32_t(topic));
-    PutU32(r.Data1, None); // no non-scrolling region
-    PutU32(r.Data1, None); // scrolling region, filled in at layout
-    PutU32(r.Data1, None); // next topic, filled in at layout
+    // Topic size, scrolling region and next topic are filled in at layout; no browse sequence, no
+    // non-scrolling region.
+    Record r{RecordType::TopicHeader, Buffer(TopicHeaderField::Size, 0), {}, topic};
+    SetU32(r.Data1, TopicHeaderField::BrowseBack, NoTopic);
+    SetU32(r.Data1, TopicHeaderField::BrowseForward, NoTopic);
+    SetU32(r.Data1, TopicHeaderField::TopicNumber, uint32_t(topic));
+    SetU32(r.Data1, TopicHeaderField::NonScroll, NoTopic);
+    SetU32(r.Data1, TopicHeaderField::Scroll, NoTopic);
+    SetU32(r.Data1, TopicHeaderField::NextTopic, NoTopic);
     PutText(r.Data2, title, false);
     return r;
 }
 
 Buffer SystemFile(uint16_t minor, bool packed, std::string_view title) {
-    Buffer b;
-    PutU16(b, 0x036C);
-    PutU16(b, minor);
-    PutU16(b, 1);
-    PutU32(b, 0); // no generation date: the same input gives the same file
-    PutU16(b, packed ? 4 : 0);
-    PutU16(b, 1); // title
+    Buffer b(SystemField::Size, 0); // no generation date: the same input gives the same file
+    SetU16(b, SystemField::Magic, SystemMagic);
+    SetU16(b, SystemField::Minor, minor);
+    SetU16(b, SystemField::Major, 1);
+    SetU16(b, SystemField::Flags, packed ? SystemFlags::Lz77 : 0);
+    PutU16(b, SystemRecord::Title);
     PutU16(b, uint16_t(title.size() + 1));
     PutText(b, title);
-    PutU16(b, 3); // contents topic: the first
+    PutU16(b, SystemRecord::Contents); // the first topic
     PutU16(b, 4);
     PutU32(b, 0);
     return b;
 }
 
 Buffer FontFile() {
-    Buffer b;
-    constexpr uint16_t FaceSize = 32;
-    PutU16(b, 1); // face names
-    PutU16(b, 4); // descriptors: plain, bold, italic, bold italic
-    PutU16(b, 8);
-    PutU16(b, 8 + FaceSize);
-    Buffer face(FaceSize, 0);
+    // One face name; four descriptors, numbered by their FontAttribute bits: plain, bold, italic, both.
+    constexpr uint8_t Descriptors = FontAttribute::Bold | FontAttribute::Italic;
+    Buffer b(FontField::Size + FontField::FacenameSize, 0);
+    SetU16(b, FontField::FacenameCount, 1);
+    SetU16(b, FontField::DescriptorCount, Descriptors + 1);
+    SetU16(b, FontField::FacenamesAt, FontField::Size);
+    SetU16(b, FontField::DescriptorsAt, FontField::Size + FontField::FacenameSize);
     const std::string_view arial = "Arial";
-    std::copy(arial.begin(), arial.end(), face.begin());
-    b.insert(b.end(), face.begin(), face.end());
-    for (uint8_t attributes = 0; attributes < 4; ++attributes) {
-        Put8(b, attributes);
-        Put8(b, 20); // 10 points
-        Put8(b, 3);  // swiss
-        PutU16(b, 0);
-        Buffer colours{0, 0, 0, 0xFF, 0xFF, 0xFF};
-        b.insert(b.end(), colours.begin(), colours.end());
+    std::copy(arial.begin(), arial.end(), b.begin() + FontField::Size);
+    for (uint8_t attributes = 0; attributes <= Descriptors; ++attributes) {
+        Buffer d(FontDescriptorField::Size, 0); // face name 0, black on white
+        d[FontDescriptorField::Attributes] = attributes;
+        d[FontDescriptorField::HalfPoints] = 20; // 10 points
+        d[FontDescriptorField::Family] = FontFamilySwiss;
+        std::fill_n(d.begin() + FontDescriptorField::Background, 3, 0xFF);
+        b.insert(b.end(), d.begin(), d.end());
     }
     return b;
 }
@@ -529,10 +530,6 @@ WinHelpWriter& WinHelpWriter::RawNumber(uint32_t number, uint32_t offset) {
     rawNumbers_.emplace_back(number, offset);
     return *this;
 }
-WinHelpWriter& WinHelpWriter::InternalFile(std::string name, std::vector<uint8_t> data) {
-    extraFiles_.emplace_back(std::move(name), std::move(data));
-    return *this;
-}
 
 std::vector<uint8_t> WinHelpWriter::Bytes() const {
     // |TOPIC: each topic's header and paragraphs, then the empty header that ends the chain.
@@ -549,9 +546,9 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     const std::vector<uint32_t>& offsets = topic.TopicOffsets;
 
     std::map<std::string, Buffer> files; // byte order, as the directory wants
-    files["|SYSTEM"] = SystemFile(minor_, layout.Packed(), title_);
-    files["|TOPIC"] = topic.Data;
-    files["|FONT"] = FontFile();
+    files[FileName::System] = SystemFile(minor_, layout.Packed(), title_);
+    files[FileName::Topic] = topic.Data;
+    files[FileName::Font] = FontFile();
 
     Buffer map;
     std::vector<std::pair<uint32_t, uint32_t>> numbers;
@@ -564,7 +561,7 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
         PutU32(map, n);
         PutU32(map, o);
     }
-    files["|CTXOMAP"] = map;
+    files[FileName::ContextMap] = map;
 
     std::vector<std::pair<int32_t, uint32_t>> hashes;
     for (size_t t = 0; t < topics_.size(); ++t)
@@ -574,12 +571,12 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     std::vector<TreeEntry> contextEntries;
     for (auto [h, o] : hashes)
         contextEntries.push_back({U32Key(uint32_t(h)), U32Key(o)});
-    files["|CONTEXT"] = BuildTree(contextEntries, 2048, 0x0002, "L4").Data;
+    files[FileName::Context] = BuildTree(contextEntries, ContextTree).Data;
 
     std::vector<TreeEntry> titleEntries;
     for (size_t t = 0; t < topics_.size(); ++t)
         titleEntries.push_back({U32Key(offsets[t]), TextKey(topics_[t].Title)});
-    files["|TTLBTREE"] = BuildTree(titleEntries, 2048, 0x0002, "Lz").Data;
+    files[FileName::TitleTree] = BuildTree(titleEntries, TitleTree).Data;
 
     std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
     for (size_t t = 0; t < topics_.size(); ++t)
@@ -597,39 +594,39 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
             PutU32(keywordData, o);
         keywordEntries.push_back({TextKey(k), rest});
     }
-    const Tree keywordTree = BuildTree(keywordEntries, 2048, 0x0002, "i24");
+    const Tree keywordTree = BuildTree(keywordEntries, KeywordTree);
     Buffer keywordMap;
     for (auto [first, page] : keywordTree.Leaves) {
         PutU32(keywordMap, uint32_t(first));
         PutU16(keywordMap, page);
     }
-    files["|KWBTREE"] = keywordTree.Data;
-    files["|KWDATA"] = keywordData;
-    files["|KWMAP"] = keywordMap;
+    files[FileName::KeywordTree] = keywordTree.Data;
+    files[FileName::KeywordData] = keywordData;
+    files[FileName::KeywordMap] = keywordMap;
 
-    for (const auto& [name, data] : extraFiles_)
-        files[name] = data;
-
-    // The file: header, the internal files, the directory last.
-    Buffer out(16, 0);
+    // The file: header, the internal files, the directory last. Each internal file reserves exactly
+    // what it uses.
+    auto putFile = [](Buffer& out, const Buffer& data, uint8_t flags) {
+        const size_t header = out.size();
+        out.resize(header + InternalFileField::Size, 0);
+        SetU32(out, header + InternalFileField::ReservedSize,
+               uint32_t(InternalFileField::Size + data.size()));
+        SetU32(out, header + InternalFileField::UsedSize, uint32_t(data.size()));
+        out[header + InternalFileField::Flags] = flags;
+        out.insert(out.end(), data.begin(), data.end());
+    };
+    Buffer out(FileHeaderField::Size, 0);
     std::vector<TreeEntry> directory;
     for (const auto& [name, data] : files) {
         directory.push_back({TextKey(name), U32Key(uint32_t(out.size()))});
-        PutU32(out, uint32_t(data.size() + 9));
-        PutU32(out, uint32_t(data.size()));
-        Put8(out, 0);
-        out.insert(out.end(), data.begin(), data.end());
+        putFile(out, data, 0);
     }
     const size_t directoryAt = out.size();
-    const Buffer tree = BuildTree(directory, 1024, 0x0402, "z4").Data;
-    PutU32(out, uint32_t(tree.size() + 9));
-    PutU32(out, uint32_t(tree.size()));
-    Put8(out, 4);
-    out.insert(out.end(), tree.begin(), tree.end());
-    Set32(out, 0, HelpFileMagic);
-    Set32(out, 4, uint32_t(directoryAt));
-    Set32(out, 8, None);
-    Set32(out, 12, uint32_t(out.size()));
+    putFile(out, BuildTree(directory, DirectoryTree).Data, DirectoryFileFlags);
+    SetU32(out, FileHeaderField::Magic, HelpFileMagic);
+    SetU32(out, FileHeaderField::DirectoryStart, uint32_t(directoryAt));
+    SetU32(out, FileHeaderField::FirstFreeBlock, NoTopic);
+    SetU32(out, FileHeaderField::FileSize, uint32_t(out.size()));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/base/FileReplace.h"
+#include "core/winhelp/WinHelpFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -43,8 +44,6 @@ public:
     WinHelpWriter& Topic(TopicSpec topic);
     // A |CTXOMAP entry as it is, e.g. one whose offset is -1 (no topic).
     WinHelpWriter& RawNumber(uint32_t number, uint32_t offset);
-    // An internal file with these bytes, added or put in place of the one the writer makes.
-    WinHelpWriter& InternalFile(std::string name, std::vector<uint8_t> data);
 
     // The file's bytes. Throws std::invalid_argument for a paragraph too long for one record.
     std::vector<uint8_t> Bytes() const;
@@ -53,11 +52,10 @@ public:
 
 private:
     std::string title_ = "Help";
-    uint16_t minor_ = 21;
+    uint16_t minor_ = Minor31;
     bool packed_ = true;
     std::vector<TopicSpec> topics_;
     std::vector<std::pair<uint32_t, uint32_t>> rawNumbers_;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> extraFiles_;
 };
 
 } // namespace chip::winhelp

@@ -2,6 +2,8 @@
 
 #include "Generator.h"
 
+#include "core/catalogue/ChipLayout.h"
+
 namespace chipgen {
 
 namespace {
@@ -18,10 +20,10 @@ std::string Noise(uint64_t seed, size_t n) {
 
 // A device record's bytes with the given counts and text, written by hand so the counts may lie.
 std::string RawDevice(uint8_t kind, uint8_t packages, uint8_t converters, const std::string& tail) {
-    std::string s(24, '\0');
-    s[0] = char(kind);
-    s[22] = char(packages);
-    s[23] = char(converters);
+    std::string s(chip::DeviceField::PackageIds, '\0');
+    s[chip::KindAt] = char(kind);
+    s[chip::DeviceField::PackageCount] = char(packages);
+    s[chip::DeviceField::ConverterCount] = char(converters);
     return s + tail;
 }
 
@@ -54,7 +56,7 @@ std::vector<CorpusFile> CorpusCatalogues() {
     add("version-without-nul.bin", "Q5.91 (2026-11-02)");
     const std::string withNul("Q5.91\0", 6); // lead byte and version text with its NUL
     add("truncated-header.bin", withNul + std::string("\x03\x00\x0C\x00\x02", 5));
-    add("header-without-stream.bin", withNul + std::string(20, '\x01'));
+    add("header-without-stream.bin", withNul + std::string(chip::HeaderField::Size, '\x01'));
     add("long-version.bin",
         ChipWriter().Version(std::string(80, 'V')).Mfr("ACME").Device({.Part = "27C256"}).End().Bytes());
 
@@ -65,23 +67,25 @@ std::vector<CorpusFile> CorpusCatalogues() {
     }
     {
         ChipWriter w;
-        w.Mfr("ACME").Device({.Part = "27C256"}).Raw(RawDevice(0x01, 1, 0, "").substr(0, 15));
+        w.Mfr("ACME").Device({.Part = "27C256"}).Raw(RawDevice(chip::Kind::Device, 1, 0, "").substr(0, 15));
         add("device-head-runs-past-end.bin", w.Bytes());
     }
     {
         ChipWriter w;
-        w.Mfr("ACME").Raw(RawDevice(0x01, 1, 1, std::string("\x05\x00\x07\x00PART WITHOUT NUL", 20)));
+        w.Mfr("ACME").Raw(
+            RawDevice(chip::Kind::Device, 1, 1, std::string("\x05\x00\x07\x00PART WITHOUT NUL", 20)));
         add("part-number-runs-past-end.bin", w.Bytes());
     }
     {
         ChipWriter w;
-        w.Package(5, "DIP8").Mfr("ACME").Raw(RawDevice(0x01, 200, 0, std::string("\x05\x00PN\x00", 5)));
+        w.Package(5, "DIP8").Mfr("ACME").Raw(
+            RawDevice(chip::Kind::Device, 200, 0, std::string("\x05\x00PN\x00", 5)));
         add("package-count-past-end.bin", w.Bytes());
     }
     {
         ChipWriter w;
         w.Converter(7, "CNV").Mfr("ACME").Raw(
-            RawDevice(0x01, 1, 255, std::string("\x05\x00\x07\x00PN\x00", 7)));
+            RawDevice(chip::Kind::Device, 1, 255, std::string("\x05\x00\x07\x00PN\x00", 7)));
         add("converter-count-past-end.bin", w.Bytes());
     }
     {
@@ -91,7 +95,9 @@ std::vector<CorpusFile> CorpusCatalogues() {
     }
     {
         ChipWriter w;
-        w.Mfr("ACME").Device({.Part = "27C256"}).Raw(RawDevice(0xF1, 0, 0, "").substr(0, 20));
+        w.Mfr("ACME")
+            .Device({.Part = "27C256"})
+            .Raw(RawDevice(chip::Kind::DeviceAlt, 0, 0, "").substr(0, 20));
         add("kind-f1-head-at-end.bin", w.Bytes());
     }
     add("only-kind-f1.bin", ChipWriter().Raw(std::string(300, '\xF1')).Bytes());
@@ -109,8 +115,8 @@ std::vector<CorpusFile> CorpusCatalogues() {
         // Counts near their maximum in every field a lookup reads.
         ChipWriter w;
         w.Type("EPROM").Adapter(255, "A255").Board(10, 0, "B10/0").Package(0xFFFF, "PFFFF");
-        w.Mfr("ACME").Raw(
-            RawDevice(0x01, 255, 255, std::string(1020, '\xFF') + "BIG\0" + std::string(1, '\0')));
+        w.Mfr("ACME").Raw(RawDevice(chip::Kind::Device, 255, 255,
+                                    std::string(1020, '\xFF') + "BIG\0" + std::string(1, '\0')));
         w.Device({.Part = "T",
                   .AdapterId = 255,
                   .BoardId = 255,
@@ -131,8 +137,8 @@ std::vector<CorpusFile> CorpusCatalogues() {
         add("device-before-manufacturer.bin", w.Bytes());
     }
     add("garbage.bin", Noise(1, 4096));
-    add("garbage-after-header.bin", withNul + std::string(20, '\0') + Noise(2, 2048));
-    add("all-nul-stream.bin", withNul + std::string(20, '\0') + std::string(1024, '\0'));
+    add("garbage-after-header.bin", withNul + std::string(chip::HeaderField::Size, '\0') + Noise(2, 2048));
+    add("all-nul-stream.bin", withNul + std::string(chip::HeaderField::Size, '\0') + std::string(1024, '\0'));
     {
         std::string unlisted;
         for (int k = 0x0A; k < 0x100; k += 7)

@@ -1,0 +1,299 @@
+// The WinHelp (.hlp) format as the reader and the writer both see it: magic numbers, where the fields of
+// each structure lie (counted from the structure's start), internal file names, topic record types and
+// the formatting command bytes of topic text. All integers are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace chip::winhelp {
+
+// -1 in an offset or position field: it points at nothing (no topic, no next record, no free block).
+constexpr uint32_t NoTopic = 0xFFFFFFFF;
+
+// --- the container ----------------------------------------------------------------------------------
+
+constexpr uint32_t HelpFileMagic = 0x00035F3F;
+
+// The file header at offset 0.
+namespace FileHeaderField {
+constexpr size_t Magic = 0;
+constexpr size_t DirectoryStart = 4;
+constexpr size_t FirstFreeBlock = 8; // -1: none
+constexpr size_t FileSize = 12;
+constexpr size_t Size = 16;
+} // namespace FileHeaderField
+
+// The header in front of each internal file (the directory too); the used bytes follow it.
+namespace InternalFileField {
+constexpr size_t ReservedSize = 0; // u32, header included
+constexpr size_t UsedSize = 4;     // u32
+constexpr size_t Flags = 8;        // u8
+constexpr size_t Size = 9;
+} // namespace InternalFileField
+constexpr uint8_t DirectoryFileFlags = 4;
+
+namespace FileName {
+constexpr char System[] = "|SYSTEM";
+constexpr char Topic[] = "|TOPIC";
+constexpr char Font[] = "|FONT";
+constexpr char ContextMap[] = "|CTXOMAP";
+constexpr char Context[] = "|CONTEXT";
+constexpr char TitleTree[] = "|TTLBTREE";
+constexpr char KeywordTree[] = "|KWBTREE";
+constexpr char KeywordData[] = "|KWDATA";
+constexpr char KeywordMap[] = "|KWMAP";
+constexpr char Phrases[] = "|Phrases";
+constexpr char PhraseIndex[] = "|PhrIndex";
+constexpr char PhraseImage[] = "|PhrImage";
+} // namespace FileName
+
+// --- B+ trees (the directory, |CONTEXT, |TTLBTREE, |KWBTREE) ----------------------------------------
+
+constexpr uint16_t BTreeMagic = 0x293B;
+constexpr uint16_t BTreeFlags = 0x0002;         // set in every tree
+constexpr uint16_t DirectoryTreeFlags = 0x0402; // the directory's
+constexpr uint16_t NoPage = 0xFFFF;             // ends the chain of leaf pages
+
+// The tree header; its pages follow it, PageSize bytes each.
+namespace BTreeField {
+constexpr size_t Magic = 0;
+constexpr size_t Flags = 2;
+constexpr size_t PageSize = 4;
+constexpr size_t Structure = 6; // char[16]: one letter per key and value field
+constexpr size_t StructureSize = 16;
+constexpr size_t MustBeZero = 22;
+constexpr size_t PageSplits = 24;
+constexpr size_t RootPage = 26;
+constexpr size_t MustBeNegOne = 28;
+constexpr size_t TotalPages = 30;
+constexpr size_t Levels = 32;       // i16
+constexpr size_t TotalEntries = 34; // u32
+constexpr size_t Size = 38;
+} // namespace BTreeField
+
+// A page starts with the bytes it leaves unused and its entry count (i16). A leaf page then links to its
+// neighbours; an index page names its leftmost child, then holds (key, child page u16) entries.
+namespace BTreePageField {
+constexpr size_t Unused = 0;
+constexpr size_t Entries = 2;
+constexpr size_t PreviousPage = 4; // leaf
+constexpr size_t NextPage = 6;     // leaf
+constexpr size_t LeafHeaderSize = 8;
+constexpr size_t LeftmostChild = 4; // index
+constexpr size_t IndexHeaderSize = 6;
+} // namespace BTreePageField
+
+// --- |SYSTEM --------------------------------------------------------------------------------------
+
+constexpr uint16_t SystemMagic = 0x036C;
+// Minor versions: up to 16 the 3.0 layout (a title string after the header, 2 KB unpacked topic blocks,
+// raw positions); 21 is 3.1, 33 is 4.0.
+constexpr uint16_t LastMinor30 = 16;
+constexpr uint16_t Minor31 = 21;
+constexpr uint16_t Minor40 = 33;
+
+namespace SystemField {
+constexpr size_t Magic = 0;
+constexpr size_t Minor = 2;
+constexpr size_t Major = 4;
+constexpr size_t GenerationDate = 6; // u32
+constexpr size_t Flags = 10;
+constexpr size_t Size = 12; // then the title (3.0) or the records
+} // namespace SystemField
+
+// After 3.0, |SYSTEM holds records {type u16, data size u16, data}.
+namespace SystemRecordField {
+constexpr size_t Type = 0;
+constexpr size_t DataSize = 2;
+constexpr size_t Size = 4;
+} // namespace SystemRecordField
+namespace SystemRecord {
+constexpr uint16_t Title = 1;
+constexpr uint16_t Contents = 3; // u32: the contents topic's offset
+} // namespace SystemRecord
+
+// |SYSTEM flags after 3.0: the topic blocks' packing and size.
+namespace SystemFlags {
+constexpr uint16_t Lz77 = 0x04;      // 4 KB blocks, LZ77-packed
+constexpr uint16_t Lz77Small = 0x08; // 2 KB blocks, LZ77-packed
+} // namespace SystemFlags
+
+// --- |TOPIC ---------------------------------------------------------------------------------------
+
+constexpr size_t TopicBlockSize = 4096;
+constexpr size_t SmallTopicBlockSize = 2048; // 3.0, and flags Lz77Small
+// A position (after 3.0) counts the unpacked stream in steps of this many bytes per LZ77-packed block.
+constexpr size_t PackedBlockSpan = 0x4000;
+// A topic offset: its block times this, plus the characters of text before it in that block.
+constexpr uint32_t TopicOffsetBlockStep = 0x8000;
+
+// Each topic block starts with this header.
+namespace TopicBlockField {
+constexpr size_t LastTopicLink = 0;
+constexpr size_t FirstTopicLink = 4;
+constexpr size_t LastTopicHeader = 8;
+constexpr size_t Size = 12;
+} // namespace TopicBlockField
+
+// A topic link (record) of the unpacked stream: this header, link data 1 up to DataLength1, then link
+// data 2 up to BlockSize (phrase-compressed when shorter than DataLength2).
+namespace LinkField {
+constexpr size_t BlockSize = 0;
+constexpr size_t DataLength2 = 4;
+constexpr size_t Previous = 8;
+constexpr size_t Next = 12;
+constexpr size_t DataLength1 = 16; // header included
+constexpr size_t RecordType = 20;  // u8
+constexpr size_t Size = 21;
+} // namespace LinkField
+
+namespace RecordType {
+constexpr uint8_t Display30 = 0x01; // text in the 3.0 layout
+constexpr uint8_t TopicHeader = 0x02;
+constexpr uint8_t Text = 0x20;
+constexpr uint8_t Table = 0x23;
+} // namespace RecordType
+
+// Link data 1 of a topic header (after 3.0); link data 2 holds the title, then its macros.
+namespace TopicHeaderField {
+constexpr size_t BlockSize = 0; // the whole topic's bytes
+constexpr size_t BrowseBack = 4;
+constexpr size_t BrowseForward = 8;
+constexpr size_t TopicNumber = 12;
+constexpr size_t NonScroll = 16; // position of the non-scrolling region, or NoTopic
+constexpr size_t Scroll = 20;    // position of the scrolling region, or NoTopic
+constexpr size_t NextTopic = 24;
+constexpr size_t Size = 28;
+} // namespace TopicHeaderField
+
+// Text and table records: link data 1 starts with the compressed text size and (not in Display30) the
+// compressed character count; a table then gives its column count, its table type, for some types a
+// minimum width (i16), and per column a gap and a width (i16 each). Each paragraph (in a table: each
+// cell, after its column i16, an unknown i16 and a zero byte) has its settings: two unknown bytes, an id
+// u16 and the ParagraphBits that say which optional settings follow. Then come the formatting commands,
+// interleaved with the NUL-terminated strings of link data 2.
+constexpr uint8_t FixedWidthTable = 1;
+constexpr bool HasMinTableWidth(uint8_t tableType) {
+    return tableType == 0 || tableType == 2;
+}
+constexpr uint16_t NoMoreCells = 0xFFFF; // -1 where a table's next cell would give its column
+
+// Which optional settings follow a paragraph's bit field.
+namespace ParagraphBits {
+constexpr uint16_t Unknown = 0x0001;      // a compressed long
+constexpr uint16_t FirstSpacing = 0x0002; // 0x0002 to 0x0040: spacing and indents, compressed shorts
+constexpr uint16_t LastSpacing = 0x0040;
+constexpr uint16_t Border = 0x0100;   // 3 bytes
+constexpr uint16_t TabStops = 0x0200; // a count, then the stops
+} // namespace ParagraphBits
+constexpr uint16_t TabStopHasType = 0x4000; // a tab stop whose type follows it
+
+namespace Command {
+constexpr uint8_t Vfld = 0x20;  // u32 field number
+constexpr uint8_t Dtype = 0x21; // u16 type number
+constexpr uint8_t Font = 0x80;  // u16 font descriptor number
+constexpr uint8_t LineBreak = 0x81;
+constexpr uint8_t ParagraphEnd = 0x82;
+constexpr uint8_t Tab = 0x83;
+// A picture, inline, left or right: its kind u8, its size as a compressed long, for PictureWithHotspots
+// a compressed hotspot count, then size bytes.
+constexpr uint8_t PictureInline = 0x86;
+constexpr uint8_t PictureLeft = 0x87;
+constexpr uint8_t PictureRight = 0x88;
+constexpr uint8_t EndOfLink = 0x89;
+constexpr uint8_t NonBreakingSpace = 0x8B;  // the space is not in link data 2
+constexpr uint8_t NonBreakingHyphen = 0x8C; // the hyphen is
+constexpr uint8_t Macro = 0xC8;             // u16 length, then length - 3 bytes of macro
+constexpr uint8_t MacroWithoutFont = 0xCC;
+constexpr uint8_t PopupToOffset = 0xE0; // u32 topic offset
+constexpr uint8_t JumpToOffset = 0xE1;
+constexpr uint8_t Popup = 0xE2; // u32 context hash
+constexpr uint8_t Jump = 0xE3;
+constexpr uint8_t PopupWithoutFont = 0xE6;
+constexpr uint8_t JumpWithoutFont = 0xE7;
+constexpr uint8_t ExternalPopup = 0xEA; // u16 length, then where in which file
+constexpr uint8_t ExternalPopupWithoutFont = 0xEB;
+constexpr uint8_t ExternalJump = 0xEE;
+constexpr uint8_t ExternalJumpWithoutFont = 0xEF;
+constexpr uint8_t End = 0xFF;
+} // namespace Command
+constexpr uint8_t PictureWithHotspots = 0x22;
+
+// --- |FONT ----------------------------------------------------------------------------------------
+
+namespace FontField {
+constexpr size_t FacenameCount = 0;
+constexpr size_t DescriptorCount = 2;
+constexpr size_t FacenamesAt = 4;
+constexpr size_t DescriptorsAt = 6;
+constexpr size_t Size = 8; // help compilers 3.x and 4.0; media viewers' headers are larger
+constexpr size_t MediaViewSize = 12;
+constexpr size_t FacenameSize = 32;
+} // namespace FontField
+
+// One font descriptor of help compilers 3.x and 4.0.
+namespace FontDescriptorField {
+constexpr size_t Attributes = 0; // FontAttribute bits
+constexpr size_t HalfPoints = 1;
+constexpr size_t Family = 2;
+constexpr size_t Facename = 3;   // u16
+constexpr size_t Foreground = 5; // RGB
+constexpr size_t Background = 8; // RGB
+constexpr size_t Size = 11;
+} // namespace FontDescriptorField
+namespace FontAttribute {
+constexpr uint8_t Bold = 0x01;
+constexpr uint8_t Italic = 0x02;
+} // namespace FontAttribute
+constexpr uint8_t FontFamilySwiss = 3;
+
+// --- contexts and keywords ------------------------------------------------------------------------
+
+// |CTXOMAP: a count u16, then entries {number u32, topic offset u32}.
+namespace ContextMapField {
+constexpr size_t Count = 0;
+constexpr size_t Entries = 2;
+constexpr size_t Number = 0; // within an entry
+constexpr size_t Offset = 4;
+constexpr size_t EntrySize = 8;
+} // namespace ContextMapField
+
+// A |CONTEXT leaf entry: {hash i32, topic offset u32}.
+namespace ContextField {
+constexpr size_t Hash = 0;
+constexpr size_t Offset = 4;
+constexpr size_t Size = 8;
+} // namespace ContextField
+
+// A |KWBTREE leaf entry after its NUL-terminated keyword: the number of topics and where their offsets
+// (u32 each) start in |KWDATA.
+namespace KeywordField {
+constexpr size_t Count = 0;
+constexpr size_t DataAt = 2;
+constexpr size_t Size = 6;
+} // namespace KeywordField
+
+// --- phrase compression -----------------------------------------------------------------------------
+
+// |Phrases (3.x): the phrase count, a magic, (after 3.0) the unpacked text size, then Count + 1 u16
+// offsets and the phrase text, LZ77-packed after 3.0.
+constexpr uint16_t PhrasesMagic = 0x0100;
+namespace PhrasesField {
+constexpr size_t Count = 0;
+constexpr size_t Magic = 2;
+constexpr size_t UnpackedSize = 4; // after 3.0 only
+constexpr size_t Offsets = 4;      // 3.0
+constexpr size_t PackedOffsets = 8;
+} // namespace PhrasesField
+
+// |PhrIndex (4.0): the header, then the phrase lengths as a bit stream.
+namespace PhraseIndexField {
+constexpr size_t Count = 4;            // u32
+constexpr size_t ImageSize = 12;       // u32, unpacked
+constexpr size_t PackedImageSize = 16; // u32; equal to ImageSize when not packed
+constexpr size_t Bits = 24;            // u16, its low 4 bits
+constexpr size_t Size = 28;
+} // namespace PhraseIndexField
+
+} // namespace chip::winhelp
