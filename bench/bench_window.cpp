@@ -4,10 +4,13 @@
 //
 //   bench_window [--catalogue FILE] [--devices N] [--manufacturers N] [--keys N] [--word WORD]
 //   bench_window --write FILE [--devices N] [--manufacturers N]   (writes the catalogue and ends)
-#include "bench/BenchCatalogue.h"
+// Without --catalogue it generates chipgen's catalogue of that size with seed 1: by default the same bytes
+// as "chipgen --devices 1000000 --manufacturers 3000 --seed 1", the file bench/load.sh and bench/browser.sh
+// measure (build/bench-data/CHIP-1M.BIN).
 #include "gui/browser/DeviceListModel.h"
 #include "gui/browser/DeviceSelect.h"
 #include "gui/platform/MessageBox.h"
+#include "tools/chipgen/Generator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,7 +87,12 @@ int main(int argc, char* argv[]) {
         else if (flag == "--keys")
             keys = std::stoi(value);
     }
-    if (!writeTo.empty()) return bench::MakeCatalogue(devices, manufacturers, 1).WriteFile(writeTo) ? 0 : 1;
+    if (manufacturers < 1 || manufacturers > 65535) {
+        std::fprintf(stderr, "bench_window: --manufacturers must be 1 to 65535\n");
+        return 2;
+    }
+    const chipgen::Options generated{.Devices = devices, .Manufacturers = manufacturers, .Seed = 1};
+    if (!writeTo.empty()) return chipgen::Generate(generated).WriteFile(writeTo) ? 0 : 1;
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -93,7 +101,7 @@ int main(int argc, char* argv[]) {
     std::filesystem::create_directories(bin);
     const std::string chipBin = bin + "/CHIP.BIN";
     if (catalogue.empty()) {
-        bench::MakeCatalogue(devices, manufacturers, 1).WriteFile(chipBin);
+        chipgen::Generate(generated).WriteFile(chipBin);
     } else {
         std::filesystem::copy_file(catalogue, chipBin);
     }

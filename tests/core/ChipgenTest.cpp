@@ -1,8 +1,10 @@
-// The generated demo catalogue: the same seed gives the same bytes, and the file holds the cases the
-// browser must show (loaded through the real loader, the header matching the tables).
+// The generated demo catalogue: the same seed gives the same bytes, the tool writes what the generator
+// library (which the benchmarks use) makes, and the file holds the cases the browser must show (loaded
+// through the real loader, the header matching the tables).
 #include "core/catalogue/ChipBinThr.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
+#include "tools/chipgen/Generator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@ TEST(Chipgen, SameSeedSameBytes) {
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+    EXPECT_EQ(a, chipgen::Generate({.Devices = 3000, .Manufacturers = 60, .Seed = 5}).Bytes())
+        << "chipgen passes its options to the library as given";
 }
 
 TEST(Chipgen, HoldsTheCasesTheBrowserShows) {

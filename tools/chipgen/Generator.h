@@ -1,4 +1,5 @@
-// Invented but realistic device catalogues for the demo and the benchmarks, built with chip::ChipWriter.
+// Invented but realistic device catalogues for the demo, the benchmarks and the tests, built with
+// chip::ChipWriter (the chipgenlib library; chipgen is its command line).
 // The output depends on the options alone: the same seed gives the same bytes on every machine (the
 // generator uses its own random source and never a standard distribution, whose results vary by library).
 #pragma once
