@@ -69,6 +69,15 @@ bool WriteAll(std::FILE* f, const std::function<bool(std::FILE*)>& body, int& er
     return ok;
 }
 
+// Closes f; false when the write so far failed (ok false) or the close does, err then holding why.
+bool Close(std::FILE* f, bool ok, int& err) {
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok;
+}
+
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -80,8 +89,12 @@ void SyncFolder(const std::string& folder) {
 
 WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body,
                                 const std::vector<ProtectedFile>& protectedFiles) {
+    // "<path>: cannot <what>: <reason>"
+    auto failed = [&path](const char* what, const std::string& reason) {
+        return WriteResult{false, path + ": cannot " + what + ": " + reason};
+    };
     std::string target;
-    if (!FollowLinks(path, target)) return {false, path + ": cannot create file: " + ErrnoText(errno)};
+    if (!FollowLinks(path, target)) return failed("create file", ErrnoText(errno));
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -89,14 +102,10 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<boo
     if (exists && !S_ISREG(old.st_mode)) {
         // A device or a pipe has no content to keep: it takes the text as it comes.
         std::FILE* f = std::fopen(target.c_str(), "wb");
-        if (!f) return {false, path + ": cannot create file: " + ErrnoText(errno)};
+        if (!f) return failed("create file", ErrnoText(errno));
         int err = 0;
-        bool ok = WriteAll(f, body, err);
-        if (std::fclose(f) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        return ok ? WriteResult{} : WriteResult{false, path + ": cannot write file: " + ErrnoText(err)};
+        const bool ok = Close(f, WriteAll(f, body, err), err);
+        return ok ? WriteResult{} : failed("write file", ErrnoText(err));
     }
     if (exists) {
         for (const ProtectedFile& p : protectedFiles) {
@@ -106,22 +115,22 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<boo
         }
         // Renaming needs only the folder's permission; the file's own say whether it may change. A file
         // without any write permission is read-only for everybody, root too.
-        if ((old.st_mode & 0222) == 0) return {false, path + ": cannot create file: the file is read-only"};
+        if ((old.st_mode & 0222) == 0) return failed("create file", "the file is read-only");
         const int probe = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0) return {false, path + ": cannot create file: " + ErrnoText(errno)};
+        if (probe < 0) return failed("create file", ErrnoText(errno));
         ::close(probe);
     }
 
     const std::string folder = FolderOf(target);
     std::string temp;
     const int fd = CreateTemporary(folder, temp);
-    if (fd < 0) return {false, path + ": cannot create file: " + ErrnoText(errno)};
+    if (fd < 0) return failed("create file", ErrnoText(errno));
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return {false, path + ": cannot create file: " + ErrnoText(err)};
+        return failed("create file", ErrnoText(err));
     }
     int err = 0;
     bool ok = WriteAll(f, body, err);
@@ -137,18 +146,14 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<boo
         ok = false;
         err = errno;
     }
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    if (!Close(f, ok, err)) {
         ::unlink(temp.c_str());
-        return {false, path + ": cannot write file: " + ErrnoText(err)};
+        return failed("write file", ErrnoText(err));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(temp.c_str());
-        return {false, path + ": cannot replace file: " + ErrnoText(err)};
+        return failed("replace file", ErrnoText(err));
     }
     SyncFolder(folder);
     return {};

@@ -22,10 +22,6 @@ std::string LevelText(const DeviceRecord& d) {
     return std::to_string(int(d.Level()) + 1);
 }
 
-// The Type text for sorting: a type index beyond the table sorts as an empty text.
-std::string_view TypeTextOrEmpty(const Catalogue& cat, uint16_t index) {
-    return index < cat.TypeTable.size() ? cat.Type(index).Name() : std::string_view();
-}
 } // namespace
 
 DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
@@ -88,17 +84,26 @@ int OrdinalCompare(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+namespace {
+// A column's text as sorts compare it: the list's text, except that a type index beyond the table sorts as
+// an empty text instead of raising.
+std::string SortText(const Catalogue& cat, const DeviceRef& ref, int column) {
+    if (column == ColType) {
+        const uint16_t index = cat.Device(ref.Device).TypeIndex();
+        return index < cat.TypeTable.size() ? std::string(cat.Type(index).Name()) : std::string();
+    }
+    return CellText(cat, ref, column);
+}
+} // namespace
+
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b) {
     const int column = sort.SortColumn;
     const int dir = column >= 0 && column < ColumnCount ? sort.SortDirection[size_t(column)] : 1;
     int r;
     if (column == ColLevel) {
         r = int(cat.Device(a.Device).Level()) - int(cat.Device(b.Device).Level());
-    } else if (column == ColType) {
-        r = OrdinalCompare(TypeTextOrEmpty(cat, cat.Device(a.Device).TypeIndex()),
-                           TypeTextOrEmpty(cat, cat.Device(b.Device).TypeIndex()));
     } else {
-        r = OrdinalCompare(CellText(cat, a, column), CellText(cat, b, column));
+        r = OrdinalCompare(SortText(cat, a, column), SortText(cat, b, column));
     }
     return r * dir;
 }
@@ -201,27 +206,12 @@ uint32_t RankId(const Catalogue& cat, int column, const DeviceRef& r) {
     }
 }
 
-// The text of a RankedById column: the list's text, except that a type index beyond the table sorts as an
-// empty text.
-std::string RankText(const Catalogue& cat, int column, const DeviceRef& r) {
-    if (column == ColManufacturer) return std::string(cat.Manufacturer(r.Mfr).Name());
-    const DeviceRecord d = cat.Device(r.Device);
-    switch (column) {
-    case ColBoard:
-        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
-    case ColAdapter:
-        return std::string(cat.AdapterName(d.AdapterId()));
-    default: // ColType
-        return std::string(TypeTextOrEmpty(cat, d.TypeIndex()));
-    }
-}
-
 // Keys for a column whose text depends only on a small id of the row: the text is built once per id.
 void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std::vector<SortKey>& keys) {
     std::unordered_map<uint32_t, std::string> texts;
     for (const DeviceRef& r : rows) {
         const uint32_t id = RankId(cat, column, r);
-        if (texts.find(id) == texts.end()) texts.emplace(id, RankText(cat, column, r));
+        if (texts.find(id) == texts.end()) texts.emplace(id, SortText(cat, r, column));
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)

@@ -23,7 +23,7 @@ enum Column {
     ColumnCount
 };
 
-// The list captions of the column table (browser/Columns.h), in column order.
+// The list captions of the column table (core/browser/Columns.h), in column order.
 extern const std::array<std::string_view, ColumnCount> ColumnCaptions;
 
 struct DeviceRow {

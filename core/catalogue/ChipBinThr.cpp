@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace chip {
 
@@ -172,7 +170,6 @@ void LoadChipBin::ReadText(std::array<char, 32>& buffer) {
 }
 
 void LoadChipBin::Execute() {
-    namespace fs = std::filesystem;
     cat_.ClearCatalogue();
     const std::string path = FilePath.empty() ? FindFileInFolder(path_, "CHIP.BIN") : FilePath;
     cat_.SourceFile = path;
@@ -189,8 +186,7 @@ void LoadChipBin::Execute() {
 
     chipFile_ = std::fopen(path.c_str(), "rb");
     if (!chipFile_) fail("Cannot open", std::strerror(errno)); // reads then give nothing: an empty stream
-    std::error_code ec;
-    const uintmax_t fileSize = fs::file_size(path, ec);
+    const uintmax_t fileSize = uintmax_t(st.st_size);
     bool allocated = true;
     {
         struct Closer {
@@ -210,7 +206,7 @@ void LoadChipBin::Execute() {
         }
         const long pos = chipFile_ ? std::ftell(chipFile_) : -1;
         StreamOffset = pos;
-        const uintmax_t rest = (!ec && pos >= 0 && uintmax_t(pos) < fileSize) ? fileSize - uintmax_t(pos) : 0;
+        const uintmax_t rest = (pos >= 0 && uintmax_t(pos) < fileSize) ? fileSize - uintmax_t(pos) : 0;
         if (rest > uintmax_t(INT32_MAX)) {
             allocated = false; // offsets and DataLength are 32-bit: such a stream cannot be held
             fail("Cannot read", "the file is larger than 2 GiB");

@@ -440,12 +440,7 @@ void TformDeviceSelect::FormShow() {
         browser_ = std::make_unique<chip::DeviceBrowser>(catalogue_);
         deviceModel_->SetBrowser(browser_.get());
         // A catalogue that could not be read would otherwise look like an empty one.
-        if (!catalogue_.FileError.empty()) {
-            const QString text = QString::fromLocal8Bit(catalogue_.FileError);
-            QTimer::singleShot(0, this, [this, text] {
-                platform::MessageDlg(text, platform::MsgType::Error, platform::Buttons::Ok, this);
-            });
-        }
+        if (!catalogue_.FileError.empty()) ShowErrorLater(QString::fromLocal8Bit(catalogue_.FileError));
     }
     FillFilterBoxes();
     FirstPaint = true;
@@ -734,7 +729,11 @@ void TformDeviceSelect::ReportRowError(const std::string& message) {
     // Rows are drawn again on every repaint; the user hears of the fault once and the program goes on.
     if (rowErrorReported_) return;
     rowErrorReported_ = true;
-    const QString text = FromWin1252(message);
+    ShowErrorLater(FromWin1252(message));
+}
+
+void TformDeviceSelect::ShowErrorLater(const QString& text) {
+    // Once the event at hand (a show, a repaint) is over, so that the box does not run inside it.
     QTimer::singleShot(0, this, [this, text] {
         platform::MessageDlg(text, platform::MsgType::Error, platform::Buttons::Ok, this);
     });

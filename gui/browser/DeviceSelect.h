@@ -166,6 +166,8 @@ private:
     void AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board);
     void SetStatusText(const QString& text);
     void ReportRowError(const std::string& message);
+    // An error box shown from the event loop, after the handler that found the error has returned.
+    void ShowErrorLater(const QString& text);
 
     chip::Catalogue catalogue_;
     std::unique_ptr<chip::DeviceBrowser> browser_;
