@@ -4,6 +4,8 @@
 #include "gui/platform/Icons.h"
 #include "gui/platform/Text.h"
 
+#include <QGuiApplication>
+
 DeviceListModel::DeviceListModel(QObject* parent) : QAbstractTableModel(parent) {
     headerImages_.fill(-1);
 }
@@ -63,7 +65,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
         return platform::FromWin1252(DeviceListData(size_t(index.row())).Text[size_t(index.column())]);
     case Qt::DecorationRole:
         // Every row carries image 0 before its caption.
-        if (index.column() == chip::ColManufacturer) return platform::SmallIconPixmap(platform::IconRowMark);
+        if (index.column() == chip::ColManufacturer)
+            return platform::SmallIconPixmap(platform::IconRowMark, QGuiApplication::palette());
         return {};
     default:
         return {};
@@ -78,7 +81,7 @@ QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, i
     case Qt::DecorationRole: {
         const int image = headerImages_[size_t(section)];
         if (image < 0) return {};
-        return platform::SmallIconPixmap(platform::SmallIcon(image));
+        return platform::SmallIconPixmap(platform::SmallIcon(image), QGuiApplication::palette());
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

@@ -43,12 +43,18 @@ constexpr double DesignDpi = 120.0;
 
 // The height of the design's edit and combo boxes: a platform whose boxes are taller raises the scale.
 constexpr int BoxHeight = 24;
-// Design pixels kept free between the selected name and the Adapter box.
+// Design pixels kept free between the selected name and the "Adapter:" caption.
 constexpr int SelectedNameGap = 4;
+// The manufacturer list's width while its splitter is dragged: at least this many pixels, at most half the
+// window.
+constexpr int MfrListMinWidth = 100;
 // Device list rows are the font's height and this many pixels tall.
 constexpr int RowPadding = 4;
 // The device list's row mark and sort glyphs, in pixels.
 constexpr int ListIconSize = 10;
+
+const QString NoSelectedName = QStringLiteral("(none)");
+const QString SelectedNameHint = QStringLiteral("Click me; Jump to me.");
 
 // A control's place in the design, by its object name. Controls below the top panel are placed by the
 // window's layouts: for them a zero extent is left to the layout and the rest is fixed.
@@ -93,6 +99,54 @@ int TagOf(const QObject* sender) {
 // The manufacturer list, which tells when a key moved its current entry. A view also makes an entry current
 // by itself when the focus enters it without one (by Tab, or the window coming back to the front), and
 // that is no choice of the user.
+// The manufacturer's name and the part number as they fit into width: whole when they fit, else the part
+// number stays whole behind a shortened manufacturer name, and only a part number too long by itself is
+// shortened too. A shortened text ends in "…".
+QString FitNameAndPart(const QFontMetrics& metrics, const QString& mfr, const QString& part, int width) {
+    const QString whole = mfr + QLatin1Char(' ') + part;
+    if (metrics.horizontalAdvance(whole) <= width) return whole;
+    const QString tail = QLatin1Char(' ') + part;
+    const int room = width - metrics.horizontalAdvance(tail);
+    if (room >= metrics.horizontalAdvance(QStringLiteral("\u2026")))
+        return metrics.elidedText(mfr, Qt::ElideRight, room) + tail;
+    return metrics.elidedText(whole, Qt::ElideRight, width);
+}
+
+// The thin bar between the manufacturer list and the device list: dragging it sets the list's width,
+// from MfrListMinWidth to half the window.
+class SplitBar : public QFrame {
+public:
+    SplitBar(QWidget* list, QWidget* parent) : QFrame(parent), list_(list) {}
+
+    // The width the list may take in a window of windowWidth.
+    static int Clamp(int width, int windowWidth) {
+        return std::clamp(width, MfrListMinWidth, std::max(MfrListMinWidth, windowWidth / 2));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
+        pressX_ = event->globalPosition().x();
+        pressWidth_ = list_->width();
+        dragging_ = true;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) return QFrame::mouseMoveEvent(event);
+        const int width = pressWidth_ + int(std::lround(event->globalPosition().x() - pressX_));
+        list_->setFixedWidth(Clamp(width, window()->width()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) dragging_ = false;
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    QWidget* list_;
+    bool dragging_ = false;
+    double pressX_ = 0;
+    int pressWidth_ = 0;
+};
+
 class KeyedListView : public QListView {
 public:
     using QListView::QListView;
@@ -151,6 +205,11 @@ void TformDeviceSelect::BuildControls() {
     setTabOrder(MfrList, DeviceList);
     Part->setFocus(); // the first control in the tab order starts with the focus
 
+    // The smallest window is the one the design's widths need; set here once, so that a manufacturer list
+    // dragged wide does not make the window's least width grow with it (the list keeps to half the window
+    // instead).
+    setMinimumSize(minimumSizeHint());
+
     // Restored size, centred; the program start shows the window maximised.
     const DesignRect& window = DesignOf(this);
     resize(Px(window.Width), Px(window.Height));
@@ -186,12 +245,9 @@ void TformDeviceSelect::BuildTopPanel() {
         return l;
     };
     Label1 = label("Label1", QStringLiteral("Selected: "));
-    SelectedName = label("SelectedName", QStringLiteral("(none)"));
+    SelectedName = label("SelectedName", NoSelectedName);
     SelectedName->setCursor(Qt::PointingHandCursor);
-    SelectedName->setToolTip(QStringLiteral("Click me; Jump to me."));
-    // A long device name runs over the "Adapter:" caption; it is painted on top, on its own background,
-    // so that it stays readable.
-    SelectedName->setAutoFillBackground(true);
+    SelectedName->setToolTip(SelectedNameHint);
     Label2 = label("Label2", QStringLiteral("Device Name &Search:"));
     Label3 = label("Label3", QStringLiteral("&Adapter:"));
     Label5 = label("Label5", QStringLiteral("Package:"));
@@ -247,13 +303,28 @@ void TformDeviceSelect::BuildTopPanel() {
     for (QLabel* l : {Label1, Label2})
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel2->setFixedHeight(Px(DesignOf(Panel2).Height));
-    // The name's text lines up with "Selected: "; its background reaches down over the whole "Adapter:"
-    // caption and stops short of the Adapter box.
-    SelectedName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SelectedName->setContentsMargins(0, (Label1->height() - SelectedName->fontMetrics().height()) / 2, 0, 0);
-    SelectedName->setFixedHeight(Label3->geometry().bottom() + 1 - SelectedName->y());
-    SelectedName->setMaximumWidth(Adapter->x() - SelectedName->x() - Px(SelectedNameGap));
-    SelectedName->raise();
+    // The name lines up with "Selected: " and may grow up to the "Adapter:" caption, never over it; a
+    // longer name is shortened (ShowSelectedName).
+    SelectedName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SelectedName->setGeometry(SelectedName->x(), Label1->y(), SelectedName->width(), Label1->height());
+    SelectedName->setMaximumWidth(Label3->x() - SelectedName->x() - Px(SelectedNameGap));
+    ShowSelectedName(nullptr);
+}
+
+void TformDeviceSelect::ShowSelectedName(const chip::DeviceRef* entry) {
+    if (!entry) {
+        SelectedName->setText(NoSelectedName);
+        SelectedName->setAccessibleName(NoSelectedName);
+        SelectedName->setToolTip(SelectedNameHint);
+    } else {
+        const QString mfr = FromWin1252(catalogue_.Manufacturer(entry->Mfr).Name());
+        const QString part = FromWin1252(catalogue_.PartName(entry->Device));
+        const QString whole = mfr + QLatin1Char(' ') + part;
+        SelectedName->setText(FitNameAndPart(SelectedName->fontMetrics(), mfr, part,
+                                             SelectedName->maximumWidth() - 2 * SelectedName->margin()));
+        SelectedName->setAccessibleName(whole);
+        SelectedName->setToolTip(SelectedNameHint + QLatin1Char('\n') + whole);
+    }
     SelectedName->adjustSize();
 }
 
@@ -266,7 +337,7 @@ void TformDeviceSelect::BuildManufacturerList() {
     mfrModel_ = new ManufacturerListModel(this);
     MfrList->setModel(mfrModel_);
 
-    Spliter = new QFrame(this);
+    Spliter = new SplitBar(MfrList, this);
     Spliter->setObjectName(QStringLiteral("Spliter"));
     // At least a pixel, however small the scale, so that it can be grabbed.
     Spliter->setFixedWidth(std::max(1, Px(DesignOf(Spliter).Width)));
@@ -298,7 +369,9 @@ void TformDeviceSelect::BuildDeviceList() {
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setSectionsClickable(true);
     columns->setHighlightSections(false);
-    columns->setStretchLastSection(false);
+    // Each column starts at its design width and can be dragged wider or narrower; the last one takes
+    // whatever room is left up to the list's right edge.
+    columns->setStretchLastSection(true);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const chip::ColumnInfo& c : chip::ColumnTable)
         columns->resizeSection(c.Id, Px(c.ListWidth));
@@ -459,6 +532,12 @@ void TformDeviceSelect::FormPaint() {
     FilterChange(this);
 }
 
+void TformDeviceSelect::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A list dragged wide in a large window keeps to half of a smaller one.
+    if (MfrList->width() > width() / 2) MfrList->setFixedWidth(SplitBar::Clamp(MfrList->width(), width()));
+}
+
 void TformDeviceSelect::closeEvent(QCloseEvent* event) {
     bool CanClose = true;
     FormCloseQuery(CanClose);
@@ -611,8 +690,7 @@ void TformDeviceSelect::DeviceListChange() {
         bbDeviceHelpContext = d.HelpContext();
         bbDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
         mDeviceHelp->setEnabled(bbDeviceHelpContext != 0);
-        SelectedName->setText(NameAndPart(*entry));
-        SelectedName->adjustSize();
+        ShowSelectedName(&*entry);
     } else if (SelectionShown) {
         SelectionShown = false;
         LastSelectedIndex = -1;
@@ -620,8 +698,7 @@ void TformDeviceSelect::DeviceListChange() {
         mDeviceHelp->setEnabled(false);
         for (QAction* a : assignItems)
             a->setEnabled(false);
-        SelectedName->setText(QStringLiteral("(none)"));
-        SelectedName->adjustSize();
+        ShowSelectedName(nullptr);
     }
 }
 

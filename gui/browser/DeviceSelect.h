@@ -137,6 +137,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -164,6 +165,9 @@ private:
     QString NameAndPart(const chip::DeviceRef& entry) const;
     // Sets the Adapter box, then DB, to the device's adapter and board (fillDBClick and fillAllClick).
     void AssignAdapterAndBoard(const chip::DeviceRef& entry, bool board);
+    // The selection label: the device's manufacturer and part number, shortened to the label's room, or
+    // "(none)" for no device; the whole text is its accessible name and follows the hint in its tooltip.
+    void ShowSelectedName(const chip::DeviceRef* entry);
     void SetStatusText(const QString& text);
     void ReportRowError(const std::string& message);
     // An error box shown from the event loop, after the handler that found the error has returned.

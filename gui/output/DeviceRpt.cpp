@@ -54,6 +54,9 @@ const char* const EmblemXpm[] = {
 
 constexpr size_t VersionBytes = 32;
 constexpr double CaptionBoxHeight = 6.99; // millimetres, room for two lines of a boxed caption
+// Millimetres kept clear between a detail text and the next column, so that a shortened text never touches
+// its neighbour.
+constexpr double DetailGap = 1.0;
 
 QFont Styled(QFont font, double points, bool bold) {
     font.setPointSizeF(points);
@@ -94,6 +97,10 @@ TQRListForm::TQRListForm(const chip::DeviceRowSource& rows)
         }
         details_[c] = DetailBand1->AddLabel(column.Report->DetailLeft, 0);
         details_[c]->Height = 3.60;
+        // A detail text has the room up to the next column, the last one up to the band's edge.
+        const double next =
+            c + 1 < chip::ReportColumnCount ? chip::ColumnTable[c + 1].Report->DetailLeft : PrintableWidth();
+        details_[c]->MaxWidth = next - column.Report->DetailLeft - DetailGap;
     }
     QRLabel2 = captions[chip::ColManufacturer];
     QRLabel3 = captions[chip::ColPartNumber];

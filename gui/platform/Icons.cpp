@@ -2,13 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QPolygonF>
 
 namespace platform {
 
 namespace {
-const QColor Shadow(128, 128, 128);
-const QColor Light(255, 255, 255);
-
 QPixmap Blank(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -16,7 +15,7 @@ QPixmap Blank(int size) {
 }
 } // namespace
 
-QPixmap SmallIconPixmap(SmallIcon which) {
+QPixmap SmallIconPixmap(SmallIcon which, const QPalette& palette) {
     QPixmap pixmap = Blank(10);
     QPainter p(&pixmap);
     switch (which) {
@@ -27,21 +26,26 @@ QPixmap SmallIconPixmap(SmallIcon which) {
         p.drawLine(QPointF(7.5, 2.5), QPointF(2.5, 7.5));
         break;
     case IconSortUp:
-        // Apex at the top: the left side in shadow, the right side and the base lit.
-        p.setPen(Shadow);
-        p.drawLine(4, 1, 0, 8);
-        p.setPen(Light);
-        p.drawLine(5, 1, 9, 8);
-        p.drawLine(0, 9, 9, 9);
+    case IconSortDown: {
+        // A solid triangle in the header's text colour, so that it stands out on a light header as on a
+        // dark one; its right side is bevelled in a tone halfway to the header's face, which gives it the
+        // raised look of the classic sort marks.
+        const QColor face = palette.color(QPalette::Button);
+        const QColor ink = palette.color(QPalette::ButtonText);
+        const QColor bevel =
+            QColor::fromRgbF((ink.redF() + face.redF()) / 2, (ink.greenF() + face.greenF()) / 2,
+                             (ink.blueF() + face.blueF()) / 2);
+        const bool up = which == IconSortUp;
+        const double apexY = up ? 1.0 : 9.0, baseY = up ? 9.0 : 1.0;
+        const QPointF apex(5, apexY), left(0.5, baseY), right(9.5, baseY);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({apex, left, right}));
+        p.setPen(QPen(bevel, 1.0));
+        p.drawLine(QLineF(apex + QPointF(0.5, up ? 1.0 : -1.0), right + QPointF(-0.5, 0)));
         break;
-    case IconSortDown:
-        // Apex at the bottom: the top and left side in shadow, the right side lit.
-        p.setPen(Shadow);
-        p.drawLine(0, 1, 9, 1);
-        p.drawLine(0, 2, 4, 9);
-        p.setPen(Light);
-        p.drawLine(9, 2, 5, 9);
-        break;
+    }
     }
     return pixmap;
 }

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 namespace platform {
 
-// SmallIcons: 10 x 10 on a transparent background.
+// SmallIcons: 10 x 10 on a transparent background. The sort marks are drawn in the colours of palette's
+// buttons (a list header's face and text), so that they read on light and dark headers alike.
 enum SmallIcon { IconRowMark = 0, IconSortUp = 1, IconSortDown = 2 };
-QPixmap SmallIconPixmap(SmallIcon which);
+QPixmap SmallIconPixmap(SmallIcon which, const QPalette& palette);
 
 // Glyphs of the panel buttons, 16 x 16 (Qt derives the disabled look).
 QIcon HelpGlyph();     // a question mark

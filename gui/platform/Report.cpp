@@ -141,10 +141,14 @@ void PaintPage(QPainter& painter, const ReportPage& page) {
         const QFont font(item.Font, device);
         const QFontMetricsF metrics(font, device);
         if (box.height() <= 0) box.setHeight(metrics.height());
-        if (box.width() <= 0) box.setWidth(metrics.horizontalAdvance(item.Caption));
+        QString caption = item.Caption;
+        if (box.width() <= 0) {
+            if (item.MaxWidth > 0) caption = metrics.elidedText(caption, Qt::ElideRight, item.MaxWidth * sx);
+            box.setWidth(metrics.horizontalAdvance(caption));
+        }
         if (item.Opaque) painter.fillRect(box, Qt::white);
         painter.setFont(font);
-        painter.drawText(box, item.Flags | Qt::TextDontClip, item.Caption);
+        painter.drawText(box, item.Flags | Qt::TextDontClip, caption);
     }
     QPen pen(Qt::black);
     pen.setWidthF(LineWidthMm * sy);
@@ -183,6 +187,7 @@ void ReportLabel::Place(ReportPage& page, QPointF origin) const {
                      ? int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine)
                      : int(Alignment | Qt::AlignTop | (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine));
     item.Opaque = !Transparent;
+    item.MaxWidth = AutoSize ? MaxWidth : 0;
     item.Font = Font;
     item.Caption = Caption;
     page.Items.push_back(std::move(item));

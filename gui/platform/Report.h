@@ -44,6 +44,7 @@ struct ReportPage {
     struct Item {
         enum Kind { Text, Picture } What = Text;
         QRectF Box;         // a zero width follows the text; a zero height is the font's line height
+        double MaxWidth = 0; // > 0: a text that follows its width is shortened with "…" to fit this
         int Flags = 0;      // Qt::AlignmentFlag and Qt::TextFlag values
         bool Opaque = true; // filled white under the text
         QFont Font;         // point sizes, resolved on the paint device
@@ -83,6 +84,9 @@ public:
     double Height = 0; // 0: the font's line height
     bool WordWrap = false;
     Qt::Alignment Alignment = Qt::AlignLeft;
+    // With AutoSize, the most the text may take (0: no limit); a longer text is shortened to fit, its end
+    // replaced by "…", so that it stays clear of what stands to its right.
+    double MaxWidth = 0;
     bool Transparent = false; // by default the label is filled white, hiding what lies beneath
     void Place(ReportPage& page, QPointF origin) const override;
 };

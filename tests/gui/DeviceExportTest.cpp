@@ -3,7 +3,10 @@
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/SaveDialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,6 +166,61 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"List.txt"});
         QCOMPARE(errors_.size(), 1);
         QVERIFY2(errors_[0].contains(*answer_) && errors_[0].contains("large"), qPrintable(errors_[0]));
+    }
+
+    // The real dialog, answered by typing a name into it: a name in a folder that does not exist is
+    // refused with a message and the dialog stays open while the option is set; without it the name is
+    // taken. The other options show in the dialog itself.
+    void DialogAppliesItsOptions_data() {
+        QTest::addColumn<bool>("folderMustExist");
+        QTest::newRow("folder must exist") << true;
+        QTest::newRow("any folder") << false;
+    }
+    void DialogAppliesItsOptions() {
+        QFETCH(bool, folderMustExist);
+        platform::SetSaveDialogHook({});
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("missing/out.txt");
+        platform::SaveDialogOptions options{.Title = "Save Device List as...",
+                                            .DefaultSuffix = "txt",
+                                            .InitialName = "List",
+                                            .NameFilters = {"Text File (*.txt)", "*.* (*)"},
+                                            .OverwritePrompt = true,
+                                            .FolderMustExist = folderMustExist};
+        QStringList seen;
+        bool stayedOpen = false;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen << dialog->windowTitle() << name->text() << dialog->nameFilters().join('|')
+                 << dialog->defaultSuffix()
+                 << QString::number(dialog->testOption(QFileDialog::DontConfirmOverwrite))
+                 << QString::number(dialog->isSizeGripEnabled());
+            name->setText(missing);
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) {
+                name->setText(dir.filePath("out"));
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        };
+        QTimer::singleShot(0, answer);
+        const std::optional<QString> chosen = platform::RunSaveDialog(options);
+        QCOMPARE(seen, QStringList(
+                           {"Save Device List as...", "List", "Text File (*.txt)|*.* (*)", "txt", "0", "1"}));
+        QCOMPARE(stayedOpen, folderMustExist);
+        if (folderMustExist) {
+            QCOMPARE(errors_, QStringList({QStringLiteral("The folder %1 does not exist.")
+                                               .arg(QDir::toNativeSeparators(dir.filePath("missing")))}));
+            QCOMPARE(chosen, std::optional<QString>(dir.filePath("out.txt")));
+        } else {
+            QVERIFY(errors_.isEmpty());
+            QCOMPARE(chosen, std::optional<QString>(missing));
+        }
     }
 };
 

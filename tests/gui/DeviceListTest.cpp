@@ -5,7 +5,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
 
 using guitest::SmallCatalogue;
@@ -262,27 +264,91 @@ private slots:
         QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
     }
 
-    void smallIcons() {
-        for (auto icon : {platform::IconRowMark, platform::IconSortUp, platform::IconSortDown}) {
-            const QImage image = platform::SmallIconPixmap(icon).toImage();
-            QCOMPARE(image.size(), QSize(10, 10));
-            QCOMPARE(image.pixelColor(0, 0).alpha() == 0 || icon != platform::IconRowMark, true);
-        }
-        // The up triangle is grey on its left side and white on its right side and base; the down one
-        // grey along its top and left side and white on its right side.
-        auto has = [](const QImage& image, QRect area, QColor color) {
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    if (image.pixelColor(x, y) == color) return true;
-            return false;
+    void columnsAndSplitterFollowTheUser() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        TformDeviceSelect& w = f.W();
+        QHeaderView* header = w.DeviceList->horizontalHeader();
+        // Every column can be dragged to another width.
+        // In a window too narrow for all of them the columns keep their starting widths (Type's is
+        // Manufacturer's); in a wide one the last column reaches the list's right edge.
+        QCOMPARE(header->sectionSize(chip::ColType), header->sectionSize(chip::ColManufacturer));
+        QVERIFY(header->length() > w.DeviceList->viewport()->width());
+        w.resize(1500, w.height());
+        QTRY_COMPARE(header->length(), w.DeviceList->viewport()->width());
+        const int typeWidth = header->sectionSize(chip::ColType);
+        QVERIFY(typeWidth > header->sectionSize(chip::ColManufacturer) + 100);
+        for (int c = 0; c < chip::ColumnCount; ++c)
+            QCOMPARE(header->sectionResizeMode(c), QHeaderView::Interactive);
+        header->resizeSection(chip::ColPartNumber, header->sectionSize(chip::ColPartNumber) + 40);
+        QCOMPARE(header->sectionSize(chip::ColType), typeWidth - 40);
+        QCOMPARE(header->length(), w.DeviceList->viewport()->width());
+
+        // The splitter drags the manufacturer list between 100 pixels and half the window.
+        const int start = w.MfrList->width();
+        const QPoint grip = w.Spliter->rect().center();
+        struct Drag {
+            int By, Width;
         };
-        const QColor grey(128, 128, 128), white(Qt::white);
-        const QImage up = platform::SmallIconPixmap(platform::IconSortUp).toImage();
-        QVERIFY(has(up, QRect(0, 0, 5, 9), grey) && !has(up, QRect(0, 0, 5, 9), white));
-        QVERIFY(has(up, QRect(5, 0, 5, 9), white) && has(up, QRect(0, 9, 10, 1), white));
-        const QImage down = platform::SmallIconPixmap(platform::IconSortDown).toImage();
-        QVERIFY(has(down, QRect(0, 0, 10, 2), grey) && has(down, QRect(0, 2, 5, 8), grey));
-        QVERIFY(has(down, QRect(5, 2, 5, 8), white) && !has(down, QRect(0, 0, 10, 2), white));
+        for (const Drag d : {Drag{150, start + 150}, Drag{5000, w.width() / 2}, Drag{-5000, 100}}) {
+            QTest::mousePress(w.Spliter, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(w.Spliter, grip + QPoint(d.By, 0));
+            QTest::mouseRelease(w.Spliter, Qt::LeftButton, {}, grip + QPoint(d.By, 0));
+            QTRY_COMPARE(w.MfrList->width(), d.Width);
+            QTRY_COMPARE(w.Spliter->x(), w.MfrList->geometry().right() + 1);
+            QCOMPARE(w.DeviceList->x(), w.Spliter->geometry().right() + 1);
+        }
+        // A list dragged wide keeps to half of a window made smaller.
+        QTest::mousePress(w.Spliter, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(w.Spliter, grip + QPoint(5000, 0));
+        QTest::mouseRelease(w.Spliter, Qt::LeftButton, {}, grip + QPoint(5000, 0));
+        w.resize(700, w.height());
+        QTRY_COMPARE(w.MfrList->width(), 350);
+    }
+
+    void smallIcons() {
+        const QImage mark = platform::SmallIconPixmap(platform::IconRowMark, QPalette()).toImage();
+        QCOMPARE(mark.size(), QSize(10, 10));
+        QCOMPARE(mark.pixelColor(0, 0).alpha(), 0);
+
+        // The sort marks stand out on a light header and on a dark one alike (a contrast of at least 3:1
+        // between the mark's pixels and the header's face), and point the right way: the up mark is
+        // widest at its bottom, the down mark at its top.
+        auto luminance = [](QColor c) {
+            auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const auto& [face, text] : {std::pair{QColor(240, 240, 240), QColor(Qt::black)},
+                                         std::pair{QColor(53, 53, 53), QColor(Qt::white)}}) {
+            QPalette palette;
+            palette.setColor(QPalette::Button, face);
+            palette.setColor(QPalette::ButtonText, text);
+            for (auto icon : {platform::IconSortUp, platform::IconSortDown}) {
+                QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+                image.fill(face);
+                {
+                    QPainter p(&image);
+                    p.drawPixmap(0, 0, platform::SmallIconPixmap(icon, palette));
+                }
+                std::vector<int> widths;
+                double strongest = 1;
+                for (int y = 0; y < 10; ++y) {
+                    int width = 0;
+                    for (int x = 0; x < 10; ++x) {
+                        const double a = luminance(image.pixelColor(x, y)) + 0.05, b = luminance(face) + 0.05;
+                        const double contrast = std::max(a, b) / std::min(a, b);
+                        strongest = std::max(strongest, contrast);
+                        if (contrast >= 3) ++width;
+                    }
+                    if (width > 0) widths.push_back(width);
+                }
+                QVERIFY2(strongest >= 3 && widths.size() >= 5, qPrintable(face.name()));
+                QVERIFY(icon == platform::IconSortUp ? widths.back() > widths.front() + 4
+                                                     : widths.front() > widths.back() + 4);
+            }
+        }
     }
 };
 

@@ -66,6 +66,49 @@ private slots:
         QCOMPARE(f.W().bbDeviceHelpContext, 200); // keeps its last value
     }
 
+    void longNamesStopBeforeTheAdapterCaption() {
+        chip::ChipWriter cat;
+        cat.Version("1").Adapter(1, "A").Type("T");
+        const std::string longMfr = "Beacon Electronic Components International";
+        const std::string longPart(90, 'P');
+        cat.Mfr("Beacon").Device({.Part = "24AA46B", .AdapterId = 1});
+        cat.Mfr(longMfr)
+            .Device({.Part = "S-24C32-2.7", .AdapterId = 1})
+            .Device({.Part = longPart, .AdapterId = 1});
+        WindowFixture f(cat);
+        f.Show();
+        TformDeviceSelect& w = f.W();
+        const QString hint = QStringLiteral("Click me; Jump to me.");
+        const QString ellipsis(QChar(0x2026));
+        struct Case {
+            int Row;
+            QString Whole;
+            QString ShownEnd; // the shown text ends so
+            bool Shortened;
+        };
+        const QString veryLong = QString::fromStdString(longMfr + " " + longPart);
+        for (const Case& c :
+             {Case{0, "Beacon 24AA46B", "Beacon 24AA46B", false},
+              Case{1, QString::fromStdString(longMfr) + " S-24C32-2.7", ellipsis + " S-24C32-2.7", true},
+              Case{2, veryLong, ellipsis, true}}) {
+            f.Select(c.Row);
+            const QString shown = w.SelectedName->text();
+            QVERIFY2(shown.endsWith(c.ShownEnd), qPrintable(shown));
+            QCOMPARE(shown.contains(ellipsis), c.Shortened);
+            QCOMPARE(w.SelectedName->accessibleName(), c.Whole);
+            QCOMPARE(w.SelectedName->toolTip(), hint + QLatin1Char('\n') + c.Whole);
+            // The label and its text end before the "Adapter:" caption, which keeps its place.
+            QVERIFY(w.SelectedName->geometry().right() < w.Label3->x());
+            QVERIFY(w.SelectedName->x() + w.SelectedName->fontMetrics().horizontalAdvance(shown) <
+                    w.Label3->x());
+            QVERIFY(w.Label3->isVisible() && w.Label3->text() == QStringLiteral("&Adapter:"));
+        }
+        w.DeviceList->selectionModel()->clearSelection();
+        QCOMPARE(w.SelectedName->text(), QStringLiteral("(none)"));
+        QCOMPARE(w.SelectedName->accessibleName(), QStringLiteral("(none)"));
+        QCOMPARE(w.SelectedName->toolTip(), hint);
+    }
+
     void popupCaptions() {
         WindowFixture f(SmallCatalogue());
         f.Show();

@@ -754,9 +754,19 @@ private:
         }
 
         const QString name = display_.Shown ? display_.Name : QStringLiteral("(none)");
-        if (w_.SelectedName->text() != name)
-            return Failure(QStringLiteral("Selected: %1, expected %2")
-                               .arg(Quoted(w_.SelectedName->text()), Quoted(name)));
+        // The label holds the whole name, or a shortened one that keeps the name's start and end around
+        // its "…"; either way it ends before the "Adapter:" caption.
+        const QString shown = w_.SelectedName->text();
+        const QString ellipsis(QChar(0x2026));
+        const bool fits =
+            shown == name || (shown.count(ellipsis) == 1 && name.startsWith(shown.section(ellipsis, 0, 0)) &&
+                              name.endsWith(shown.section(ellipsis, 1, 1)));
+        if (!fits || w_.SelectedName->accessibleName() != name ||
+            w_.SelectedName->geometry().right() >= w_.Label3->x())
+            return Failure(QStringLiteral("Selected: %1 (accessible %2, right edge %3), expected %4")
+                               .arg(Quoted(shown), Quoted(w_.SelectedName->accessibleName()))
+                               .arg(w_.SelectedName->geometry().right())
+                               .arg(Quoted(name)));
         if (w_.SelectionShown != display_.Shown || w_.LastSelectedIndex != display_.Index)
             return Failure(QStringLiteral("SelectionShown %1, LastSelectedIndex %2; expected %3, %4")
                                .arg(w_.SelectionShown)
