@@ -8,13 +8,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace platform {
 
@@ -165,6 +170,32 @@ void HelpViewer::ShowTopic(int topic) {
     Render();
     pages_->setCurrentIndex(TopicPage);
     UpdateButtons();
+}
+
+void HelpViewer::PlaceOver(const QWidget* owner) {
+    const QScreen* where = owner && owner->screen() ? owner->screen() : screen();
+    const QRect area = where ? where->availableGeometry() : QRect(0, 0, 1024, 768);
+    // What the window adds around the text: margins, buttons, frame and the vertical scroll bar.
+    if (layout()) layout()->activate();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text_);
+    const int frame = 2 * text_->frameWidth();
+    const QSize chrome = size() - pages_->size() + QSize(frame + scrollBar, frame);
+    // The narrowest width the topic takes: its longest word, or its tables at their least.
+    std::unique_ptr<QTextDocument> topic(text_->document()->clone());
+    topic->setTextWidth(0);
+    const QFontMetrics metrics(text_->font());
+    const int textWidth =
+        std::max(metrics.averageCharWidth() * TopicColumns, int(std::ceil(topic->size().width())));
+    const QSize wanted =
+        (QSize(textWidth, metrics.lineSpacing() * TopicLines) + chrome).expandedTo(minimumSizeHint());
+    resize(wanted.boundedTo(area.size()));
+    QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
+    placed.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    placed.moveLeft(
+        std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    move(placed.topLeft());
 }
 
 void HelpViewer::ShowOffset(uint32_t offset) {

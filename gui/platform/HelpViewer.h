@@ -35,6 +35,12 @@ public:
     bool CanGoBack() const { return !history_.empty(); }
     void Back();
 
+    // Sizes the window for the topic shown (its widest line or table without scrolling sideways, and room
+    // for lines of about TopicColumns characters) and centres it on owner, within owner's screen.
+    void PlaceOver(const QWidget* owner);
+    static constexpr int TopicColumns = 80;
+    static constexpr int TopicLines = 30;
+
     // The keyword index with text in its search box.
     void ShowKeywords(const QString& text = QString());
     bool KeywordsShown() const;

@@ -34,7 +34,9 @@ QString Resolve(const QString& path) {
     return QFile::decodeName(QByteArray::fromStdString(found));
 }
 
-void Present(HelpViewer* viewer) {
+void Present(HelpViewer* viewer, const QWidget* owner) {
+    // A window that opens is placed over the program's window; one already open stays where the user has it.
+    if (!viewer->isVisible()) viewer->PlaceOver(owner);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -95,7 +97,7 @@ void WinHelpEngine::ShowContext(const QString& helpFile, uint32_t context, QWidg
     }
     HelpViewer* viewer = OpenViewer(file, helpFile, owner);
     viewer->ShowTopic(topic);
-    Present(viewer);
+    Present(viewer, owner);
 }
 
 void WinHelpEngine::ShowKeywordSearch(const QString& helpFile, QWidget* owner) {
@@ -103,7 +105,7 @@ void WinHelpEngine::ShowKeywordSearch(const QString& helpFile, QWidget* owner) {
     if (!file) return;
     HelpViewer* viewer = OpenViewer(file, helpFile, owner);
     viewer->ShowKeywords();
-    Present(viewer);
+    Present(viewer, owner);
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -284,6 +285,68 @@ private slots:
         QVERIFY2(pages[0].contains("New Mfr 0") && pages[1].contains("New Mfr 75"), qPrintable(text));
         QVERIFY(!text.contains("Old "));
         QVERIFY(pages[1].contains("QUORVEL Device List Ver 2.31") && pages[1].contains("Page 2"));
+    }
+
+    // Texts too long for their column are shortened with "…" so that no two texts of a line touch, in the
+    // PDF the preview saves; texts that fit are printed whole.
+    void LongTextsAreShortenedToTheirColumn() {
+        VectorRows source;
+        chip::DeviceRow fits;
+        fits.Text = {"Atmel", "AT28C256", "DIP8", "SB-11", "CNV-5", "ADP-One", "8", "EPROM"};
+        chip::DeviceRow tooLong;
+        tooLong.Text = {"Beacon Electronic Components International",
+                        "S-24C32-2.7-WITH-A-VERY-LONG-ORDERING-CODE",
+                        "DIP8, SOIC8, PLCC32, TSOP48, BGA64, QFN32",
+                        "Standard ZIF48 socket board of a long name",
+                        std::string(120, 'C'),
+                        "Standard ZIF48",
+                        "8",
+                        "Type"};
+        source.Rows = {fits, tooLong, fits};
+        TQRListForm report(source);
+        platform::ReportPreview preview(report);
+        preview.setAttribute(Qt::WA_DeleteOnClose, false);
+        QTemporaryDir dir;
+        QVERIFY(preview.SaveAsPdf(dir.filePath("list.pdf")));
+
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-bbox", dir.filePath("list.pdf"), "-"});
+        QVERIFY(pdftotext.waitForFinished());
+        const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        struct Word {
+            double Left, Top, Right;
+            QString Text;
+        };
+        std::map<long, std::vector<Word>> lines; // by the words' top, in hundredths of a point
+        static const QRegularExpression word(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+        for (auto m = word.globalMatch(html); m.hasNext();) {
+            const auto w = m.next();
+            lines[std::lround(w.captured(2).toDouble() * 100)].push_back(
+                {w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                 w.captured(4)});
+        }
+        QStringList lineTexts;
+        for (auto& [top, words] : lines) {
+            std::sort(words.begin(), words.end(),
+                      [](const Word& a, const Word& b) { return a.Left < b.Left; });
+            QStringList texts;
+            for (size_t i = 0; i < words.size(); ++i) {
+                texts << words[i].Text;
+                if (i > 0)
+                    QVERIFY2(words[i - 1].Right < words[i].Left,
+                             qPrintable(words[i - 1].Text + " touches " + words[i].Text));
+            }
+            lineTexts << texts.join(' ');
+        }
+        const QString ellipsis(QChar(0x2026));
+        const QString whole = "Atmel AT28C256 DIP8 SB-11 CNV-5 ADP-One 8";
+        QCOMPARE(lineTexts.count(whole), 2);
+        const QStringList shortened = lineTexts.filter("Beacon");
+        QCOMPARE(shortened.size(), 1);
+        QVERIFY2(shortened[0].count(ellipsis) == 6 && shortened[0].endsWith(" 8"), qPrintable(shortened[0]));
+        QVERIFY2(shortened[0].startsWith("Beacon") && shortened[0].contains(" S-24C"),
+                 qPrintable(shortened[0]));
     }
 
     void SaveAsPdfReplacesOnlyWhenComplete() {

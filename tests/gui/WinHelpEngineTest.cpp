@@ -5,11 +5,14 @@
 #include "gui/platform/HelpViewer.h"
 #include "gui/platform/MessageBox.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -96,6 +99,39 @@ private slots:
         QCOMPARE(viewer->CurrentTopic(), 0);
         QVERIFY(!viewer->CanGoBack());
         QVERIFY(boxes_.empty());
+        delete viewer;
+    }
+
+    // The window opens centred on the program's window, wide enough for the topic's longest word, and a
+    // later request leaves it where the user put it.
+    void viewerOpensCentredOnItsOwnerAtTheTopicsWidth() {
+        const QFontMetrics metrics(QApplication::font());
+        const int columns = platform::HelpViewer::TopicColumns;
+        const std::string word(
+            size_t(metrics.averageCharWidth() * columns / metrics.horizontalAdvance('W') + 12), 'W');
+        const QString wide = File(QStringLiteral("wide.hlp"));
+        QVERIFY(WinHelpWriter().Topic({"Wide", {{{{word}}}}, {}, {5}, {}}).Save(wide.toStdString()).Ok);
+        QWidget owner;
+        QRect ownerPlace(0, 0, 500, 400);
+        ownerPlace.moveCenter(QApplication::primaryScreen()->availableGeometry().center() + QPoint(20, 10));
+        owner.setGeometry(ownerPlace);
+        owner.show();
+        platform::WinHelpEngine engine;
+        engine.ShowContext(wide, 5, &owner);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && QTest::qWaitForWindowExposed(viewer));
+        // Within the width of the window frame, which is not known before the window is shown.
+        const QPoint offCentre = viewer->frameGeometry().center() - owner.frameGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 8, qPrintable(QString::number(offCentre.manhattanLength())));
+        QVERIFY(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()));
+        QTRY_COMPARE(viewer->TopicView()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(viewer->TopicView()->viewport()->width() >=
+                metrics.horizontalAdvance(QString::fromStdString(word)));
+
+        viewer->move(10, 10);
+        engine.ShowContext(wide, 5, &owner);
+        QCOMPARE(engine.Viewer(), viewer);
+        QCOMPARE(viewer->pos(), QPoint(10, 10));
         delete viewer;
     }
 
