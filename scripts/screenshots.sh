@@ -38,7 +38,10 @@ sleep 1
 read -r width height < <(xdotool getdisplaygeometry)
 case $action in
   main)
-    # A row in the upper part of the list, which fills the screen below the filters.
+    # The "Part Number" header, sorted A to Z (its sort mark shows), then a row in the upper part of the
+    # list, which fills the screen below the filters. Places are those of a 1280 x 800 screen at 96 dpi.
+    xdotool mousemove 375 100 click 1
+    sleep 1
     xdotool mousemove $((width / 2)) $((height * 3 / 10)) click 1
     sleep 1
     import -window root "$out"
