@@ -1,6 +1,7 @@
 #include "gui/browser/DeviceSelect.h"
 
 #include "core/browser/Columns.h"
+#include "core/output/ExportText.h"
 #include "gui/browser/DeviceListModel.h"
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/HelpEngine.h"
@@ -11,10 +12,12 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -450,6 +453,8 @@ void TformDeviceSelect::WireEvents() {
         Popup->popup(DeviceList->viewport()->mapToGlobal(at));
     });
     Label1->installEventFilter(this);
+    DeviceList->installEventFilter(this);
+    MfrList->installEventFilter(this);
     SelectedName->installEventFilter(this);
     connect(fillVender, &QAction::triggered, this, [this] { fillVenderClick(); });
     connect(fillPartNumber, &QAction::triggered, this, [this] { fillPartNumberClick(); });
@@ -708,11 +713,27 @@ void TformDeviceSelect::SelectedNameClick() {
 }
 
 bool TformDeviceSelect::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == DeviceList || watched == MfrList) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelection(watched);
+        return true;
+    }
     if ((watched == Label1 || watched == SelectedName) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         SelectedNameClick();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TformDeviceSelect::CopySelection(QObject* list) {
+    QString text;
+    if (list == DeviceList) {
+        if (const int k = SelectedRow(); k >= 0)
+            text = FromWin1252(chip::ExportRowLine(deviceModel_->DeviceListData(size_t(k))));
+    } else if (const QModelIndex chosen = MfrList->currentIndex(); chosen.isValid()) {
+        text = chosen.data().toString();
+    }
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 void TformDeviceSelect::PopupPopup() {

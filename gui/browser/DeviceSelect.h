@@ -119,6 +119,9 @@ public:
     void DeviceListChange();
     void SelectedNameClick();
     void PopupPopup();
+    // Ctrl+C: the selected row of DeviceList as its export line (without the line end), or the current
+    // manufacturer of MfrList, to the clipboard; nothing selected copies nothing.
+    void CopySelection(QObject* list);
     void fillVenderClick();
     void fillPartNumberClick();
     void fillAdapterClick();

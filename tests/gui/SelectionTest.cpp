@@ -4,7 +4,9 @@
 #include "gui/platform/SaveDialog.h"
 #include "support/WindowFixture.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 
 using guitest::Positions;
 using guitest::SmallCatalogue;
@@ -263,6 +265,25 @@ private slots:
         f.W().DeviceList->scrollToTop();
         QTest::mouseClick(f.W().Label1, Qt::LeftButton);
         QVERIFY(f.W().DeviceList->rowAt(0) > 200);
+    }
+
+    // Ctrl+C copies the selected row as its export line, or the manufacturer's name in the left list.
+    void copyPutsTheSelectionOnTheClipboard() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        TformDeviceSelect& w = f.W();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+        QTest::keySequence(w.DeviceList, QKeySequence::Copy); // nothing selected: nothing copied
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+        f.Select(2);
+        QTest::keySequence(w.DeviceList, QKeySequence::Copy);
+        QCOMPARE(clipboard->text(),
+                 QStringLiteral("Microchip          PIC16F84           SOIC8          SB-21            "
+                                "CNV-5                     ADP-Two    9"));
+        w.MfrList->setCurrentIndex(w.MfrList->model()->index(2, 0));
+        QTest::keySequence(w.MfrList, QKeySequence::Copy);
+        QCOMPARE(clipboard->text(), QStringLiteral("STI TI Semi"));
     }
 
     void exportWritesTheShownList() {
