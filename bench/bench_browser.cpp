@@ -30,14 +30,26 @@ void Search(benchmark::State& state, std::string text, bool orMode) {
     state.counters["found"] = double(browser->Found.FoundList.size());
 }
 
-void Sort(benchmark::State& state, int column) {
+// A sort of every row: with the column's per-load ranks (built before the timing, as the first click on
+// the column builds them), or, with direct, by the rows' own texts as chipbin sorts.
+void Sort(benchmark::State& state, int column, bool direct) {
     browser->RunNameSearch("", false);
     const chip::DeviceRefList all = browser->Found.FoundList;
+    static chip::SortRanks ranks(Cat());
+    if (!direct) ranks.Of(column);
     for (auto _ : state) {
         state.PauseTiming();
         browser->Found.FoundList = all;
         state.ResumeTiming();
-        chip::SortRows(Cat(), browser->Found.FoundList, column, +1);
+        chip::SortRows(Cat(), browser->Found.FoundList, column, +1, direct ? nullptr : &ranks);
+    }
+}
+
+// Building a column's per-load ranks: what the first click on a column pays once.
+void Ranks(benchmark::State& state, int column) {
+    for (auto _ : state) {
+        chip::SortRanks ranks(Cat());
+        benchmark::DoNotOptimize(ranks.Of(column).data());
     }
 }
 
@@ -87,9 +99,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("search/or", Search, part + " " + part2, true);
     benchmark::RegisterBenchmark("search/none", Search, std::string("QQZZQ"), false);
     benchmark::RegisterBenchmark("search/empty", Search, std::string(), false);
-    for (int c = 0; c < chip::ColumnCount; ++c)
-        benchmark::RegisterBenchmark(("sort/" + std::to_string(c)).c_str(), Sort, c)
+    for (int c = 0; c < chip::ColumnCount; ++c) {
+        const std::string n = std::to_string(c);
+        benchmark::RegisterBenchmark(("sort/" + n).c_str(), Sort, c, false)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("sort-direct/" + n).c_str(), Sort, c, true)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ranks/" + n).c_str(), Ranks, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     benchmark::RegisterBenchmark("export", Export, Env("CHIP_BENCH_EXPORT", "/tmp/chip-bench-export.txt"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

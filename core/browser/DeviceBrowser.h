@@ -36,8 +36,11 @@ public:
     DeviceRow Row(size_t i) const { return MakeDeviceRow(cat_, Found.FoundList[i]); }
 
     ColumnClickResult ColumnClick(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {
-        return chip::ColumnClick(cat_, Sort, Found.FoundList, column, adapterBoxOnAll, dbBoxOnAll);
+        return chip::ColumnClick(cat_, Sort, Found.FoundList, column, adapterBoxOnAll, dbBoxOnAll, &ranks_);
     }
+    // Builds the sort ranks of every column on a thread of its own, so that no header click has to (the
+    // window calls it once its list is shown).
+    void PrepareSorts() { ranks_.PrepareInBackground(); }
     long FindManufacturerRow(std::string_view name) const {
         return chip::FindManufacturerRow(cat_, Found.FoundList, name);
     }
@@ -45,6 +48,7 @@ public:
 private:
     const Catalogue& cat_;
     SearchIndex index_;
+    SortRanks ranks_{cat_};
 };
 
 } // namespace chip

@@ -1,12 +1,14 @@
 #include "core/browser/DeviceRows.h"
 
 #include "core/browser/Columns.h"
+#include "core/browser/HardwareFilters.h"
 #include "core/browser/NameSearch.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace chip {
 
@@ -139,6 +141,19 @@ uint64_t Word8(std::string_view s, size_t from) {
 // further levels, and it keeps the depth of the sort fixed whatever the texts hold.
 constexpr int MaxWordLevels = 4;
 
+// Orders keys by Key1 in direction; equal keys keep the order of their Index, which makes every sort here
+// stable.
+void SortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last, int direction) {
+    if (direction >= 0)
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) {
+            return x.Key1 < y.Key1 || (x.Key1 == y.Key1 && x.Index < y.Index);
+        });
+    else
+        std::sort(first, last, [](const SortKey& x, const SortKey& y) {
+            return y.Key1 < x.Key1 || (x.Key1 == y.Key1 && x.Index < y.Index);
+        });
+}
+
 // Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
 // text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
 // the rest of their texts. Recursion is at most MaxWordLevels deep.
@@ -150,18 +165,15 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
             return t.substr(std::min(from, t.size()));
         };
         // string_view compares char_traits<char>, which orders bytes as unsigned values.
-        if (direction >= 0)
-            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(x) < rest(y); });
-        else
-            std::sort(first, last, [&](const SortKey& x, const SortKey& y) { return rest(y) < rest(x); });
+        std::sort(first, last, [&](const SortKey& x, const SortKey& y) {
+            const int c = rest(x).compare(rest(y)) * (direction >= 0 ? 1 : -1);
+            return c < 0 || (c == 0 && x.Index < y.Index);
+        });
         return;
     }
     for (auto k = first; k != last; ++k)
         k->Key1 = Word8(texts[k->Index], from);
-    if (direction >= 0)
-        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; });
-    else
-        std::sort(first, last, [](const SortKey& x, const SortKey& y) { return y.Key1 < x.Key1; });
+    SortByKey(first, last, direction);
     for (auto run = first; run != last;) {
         auto end = run + 1;
         bool longer = texts[run->Index].size() > from + 8;
@@ -209,7 +221,11 @@ uint32_t RankId(const Catalogue& cat, int column, const DeviceRef& r) {
 // Keys for a column whose text depends only on a small id of the row: the text is built once per id.
 void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std::vector<SortKey>& keys) {
     std::unordered_map<uint32_t, std::string> texts;
+    RecordRef lastMfr = 0;
     for (const DeviceRef& r : rows) {
+        // Rows come in runs of one manufacturer.
+        if (column == ColManufacturer && r.Mfr == lastMfr && !texts.empty()) continue;
+        lastMfr = r.Mfr;
         const uint32_t id = RankId(cat, column, r);
         if (texts.find(id) == texts.end()) texts.emplace(id, SortText(cat, r, column));
     }
@@ -239,45 +255,137 @@ std::vector<std::string_view> RowTexts(const Catalogue& cat, int column, const D
     return texts;
 }
 
-} // namespace
-
-void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction) {
-    if (rows.empty() || column < 0 || column >= ColumnCount) return;
-    std::vector<SortKey> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {0, uint32_t(i)};
-
-    // Columns with many distinct texts keep every row's text for the comparisons past the first word.
-    std::vector<std::string_view> texts;
-    std::string arena;
-    switch (ColumnTable[size_t(column)].SortKey) {
-    case SortKeyKind::RankedById:
-        RankedKeys(cat, column, rows, keys);
-        break;
-    case SortKeyKind::TextWords:
-        texts = RowTexts(cat, column, rows, arena);
-        break;
-    case SortKeyKind::Number: // the level byte, the only numeric column
+// The rows of a column in sorted order: Keys[i].Index is the position in rows of the i-th row.
+class ColumnOrder {
+public:
+    ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column, int direction)
+        : Keys(rows.size()) {
         for (size_t i = 0; i < rows.size(); ++i)
-            keys[i].Key1 = cat.Device(rows[i].Device).Level();
-        break;
-    }
-    if (!texts.empty()) {
-        SortByText(keys.begin(), keys.end(), texts, direction, 0);
-    } else {
-        auto less = [](const SortKey& x, const SortKey& y) { return x.Key1 < y.Key1; };
-        if (direction >= 0)
-            std::sort(keys.begin(), keys.end(), less);
+            Keys[i] = {0, uint32_t(i)};
+        // Columns with many distinct texts keep every row's text for the comparisons past the first word.
+        switch (ColumnTable[size_t(column)].SortKey) {
+        case SortKeyKind::RankedById:
+            RankedKeys(cat, column, rows, Keys);
+            break;
+        case SortKeyKind::TextWords:
+            texts_ = RowTexts(cat, column, rows, arena_);
+            break;
+        case SortKeyKind::Number: // the level byte, the only numeric column
+            for (size_t i = 0; i < rows.size(); ++i)
+                Keys[i].Key1 = cat.Device(rows[i].Device).Level();
+            break;
+        }
+        if (!texts_.empty())
+            SortByText(Keys.begin(), Keys.end(), texts_, direction, 0);
         else
-            std::sort(keys.begin(), keys.end(),
-                      [&](const SortKey& x, const SortKey& y) { return less(y, x); });
+            SortByKey(Keys.begin(), Keys.end(), direction);
     }
 
+    // Whether the rows of two keys have the same text in the column.
+    bool SameText(const SortKey& a, const SortKey& b) const {
+        return texts_.empty() ? a.Key1 == b.Key1 : texts_[a.Index] == texts_[b.Index];
+    }
+
+    std::vector<SortKey> Keys;
+
+private:
+    std::vector<std::string_view> texts_;
+    std::string arena_;
+};
+
+// A row's rank in a column and its position in the rows before the sort.
+struct RankKey {
+    uint32_t Rank;
+    uint32_t Index;
+};
+
+// Stable least-significant-digit radix sort of keys by Rank, every rank below 2^bits: one counting pass
+// per 11 bits, so a column of a few thousand distinct texts takes one pass and any column at most three.
+void RadixSort(std::vector<RankKey>& keys, unsigned bits) {
+    constexpr unsigned DigitBits = 11;
+    constexpr uint32_t Mask = (1u << DigitBits) - 1;
+    std::vector<RankKey> other(keys.size());
+    std::vector<size_t> start(size_t(Mask) + 1);
+    for (unsigned shift = 0; shift < bits; shift += DigitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const RankKey& k : keys)
+            ++start[(k.Rank >> shift) & Mask];
+        size_t sum = 0;
+        for (size_t& s : start)
+            sum += std::exchange(s, sum);
+        for (const RankKey& k : keys)
+            other[start[(k.Rank >> shift) & Mask]++] = k;
+        keys.swap(other);
+    }
+}
+
+// Rows reordered by their keys' Index.
+template <class Key>
+void Permute(DeviceRefList& rows, const std::vector<Key>& keys) {
     DeviceRefList sorted;
     sorted.reserve(rows.size());
-    for (const SortKey& k : keys)
+    for (const Key& k : keys)
         sorted.push_back(rows[k.Index]);
     rows.swap(sorted);
+}
+
+// Sorts rows by their ranks; false (rows untouched) when a row is not one of the ranked devices.
+bool SortByRanks(DeviceRefList& rows, const std::vector<uint32_t>& ranks, int direction) {
+    std::vector<RankKey> keys(rows.size());
+    uint32_t top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Ordinal >= ranks.size()) return false;
+        keys[i] = {ranks[rows[i].Ordinal], uint32_t(i)};
+        top = std::max(top, keys[i].Rank);
+    }
+    if (direction < 0)
+        for (RankKey& k : keys)
+            k.Rank = top - k.Rank;
+    RadixSort(keys, unsigned(std::bit_width(top)));
+    Permute(rows, keys);
+    return true;
+}
+
+} // namespace
+
+SortRanks::~SortRanks() {
+    stop_ = true;
+    if (background_.joinable()) background_.join();
+}
+
+void SortRanks::PrepareInBackground() {
+    if (background_.joinable()) return;
+    background_ = std::thread([this] {
+        for (int c = 0; c < ColumnCount && !stop_; ++c)
+            Of(c);
+    });
+}
+
+const std::vector<uint32_t>& SortRanks::Of(int column) {
+    ColumnRanks& col = columns_[size_t(column)];
+    if (col.Built) return col.Ranks;
+    const std::lock_guard<std::mutex> lock(col.Building);
+    if (!col.Built) {
+        DeviceRefList all;
+        BuildCandidates(cat_, AllPositions(cat_), all);
+        const ColumnOrder order(cat_, all, column, +1);
+        // Devices before the first manufacturer are in no list and keep rank 0.
+        std::vector<uint32_t> ranks(cat_.DeviceCount(), 0);
+        uint32_t rank = 0;
+        for (size_t i = 0; i < order.Keys.size(); ++i) {
+            if (i > 0 && !order.SameText(order.Keys[i - 1], order.Keys[i])) ++rank;
+            ranks[all[order.Keys[i].Index].Ordinal] = rank;
+        }
+        col.Ranks = std::move(ranks);
+        col.Built = true;
+    }
+    return col.Ranks;
+}
+
+void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction, SortRanks* ranks) {
+    if (rows.empty() || column < 0 || column >= ColumnCount) return;
+    if (ranks && SortByRanks(rows, ranks->Of(column), direction)) return;
+    Permute(rows, ColumnOrder(cat, rows, column, direction).Keys);
 }
 
 bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {
@@ -286,13 +394,13 @@ bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {
 }
 
 ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefList& FoundList, int column,
-                              bool adapterBoxOnAll, bool dbBoxOnAll) {
+                              bool adapterBoxOnAll, bool dbBoxOnAll, SortRanks* ranks) {
     ColumnClickResult result;
     if (column < 0 || column >= ColumnCount) return result;
     sort.SortColumn = column;
     if (!ColumnSorts(column, adapterBoxOnAll, dbBoxOnAll)) return result;
     int& direction = sort.SortDirection[size_t(column)];
-    SortRows(cat, FoundList, column, direction);
+    SortRows(cat, FoundList, column, direction, ranks);
     result.Sorted = true;
     result.Glyph = direction < 0 ? 1 : 2;
     direction = -direction;

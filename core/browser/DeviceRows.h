@@ -5,9 +5,13 @@
 #include "core/catalogue/ChipBinThr.h"
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace chip {
 
@@ -54,10 +58,46 @@ struct SortState {
 // the column's direction.
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b);
 
+// Ranks of the columns' sort texts over every device of a catalogue: a device's rank orders its text among
+// all devices' texts as SortRows orders them (equal texts share a rank), so that sorting any rows by a
+// column comes down to sorting numbers. A column's ranks (4 bytes a device) come from one sort of all
+// devices, made at the column's first use or ahead of it by PrepareInBackground. The catalogue must stay
+// loaded and unchanged while the ranks live.
+class SortRanks {
+public:
+    explicit SortRanks(const Catalogue& cat) : cat_(cat) {}
+    // Stops the background preparation (after the column it is building) and waits for it.
+    ~SortRanks();
+    SortRanks(const SortRanks&) = delete;
+    SortRanks& operator=(const SortRanks&) = delete;
+
+    // The ranks of column by device ordinal (DeviceRef::Ordinal), built now if they were not yet; while the
+    // background preparation builds this column, waits for it.
+    const std::vector<uint32_t>& Of(int column);
+    bool Built(int column) const { return columns_[size_t(column)].Built.load(); }
+
+    // Builds every column's ranks on a thread of its own, one column after the other; Of may be called
+    // meanwhile from one other thread. Calling it again does nothing.
+    void PrepareInBackground();
+
+private:
+    struct ColumnRanks {
+        std::mutex Building;
+        std::atomic<bool> Built{false};
+        std::vector<uint32_t> Ranks;
+    };
+    const Catalogue& cat_;
+    std::array<ColumnRanks, ColumnCount> columns_;
+    std::thread background_;
+    std::atomic<bool> stop_{false};
+};
+
 // Sorts rows by column in the given direction (+1 ascending, -1 descending), consistent with
-// CompareRows; keys are prepared once per sort. Ties take no particular order. Rows whose Type column
-// cannot be built sort as an empty text.
-void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction);
+// CompareRows. The sort is stable: rows whose texts tie keep their order. Rows whose Type column cannot be
+// built sort as an empty text. With ranks, the column's per-load ranks are sorted (built first if they
+// were not); without, the rows' own texts are, with keys prepared once per sort. Both give the same order.
+void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction,
+              SortRanks* ranks = nullptr);
 
 // Whether a column sorts: Adapter (5) and DB/SB (3) do not while their box is not on "All".
 bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll);
@@ -71,7 +111,7 @@ struct ColumnClickResult {
     int Glyph = -1; // image index for the clicked column's header, -1 none
 };
 ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefList& FoundList, int column,
-                              bool adapterBoxOnAll, bool dbBoxOnAll);
+                              bool adapterBoxOnAll, bool dbBoxOnAll, SortRanks* ranks = nullptr);
 
 // The manufacturer jump: the first row whose manufacturer name, cut to 32 characters, equals name
 // exactly; -1 when none.

@@ -535,6 +535,8 @@ void TformDeviceSelect::FormPaint() {
     FirstPaint = false;
     BuildCandidates();
     FilterChange(this);
+    // The list is up; the sorts' per-load ranks are built meanwhile, so that header clicks find them.
+    if (browser_) browser_->PrepareSorts();
 }
 
 void TformDeviceSelect::resizeEvent(QResizeEvent* event) {

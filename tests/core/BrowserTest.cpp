@@ -364,6 +364,14 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
                     << "column " << column << " dir " << dir;
         }
     }
+    // Ranks prepared on a thread of their own while this one asks for them are those built on demand;
+    // ranks whose owner goes while they are being prepared stop cleanly.
+    chip::SortRanks background(l.Cat);
+    background.PrepareInBackground();
+    for (int column = chip::ColumnCount - 1; column >= 0; --column)
+        EXPECT_EQ(background.Of(column), chip::SortRanks(l.Cat).Of(column)) << "column " << column;
+    for (int i = 0; i < 4; ++i)
+        chip::SortRanks(l.Cat).PrepareInBackground();
 }
 
 // Texts that agree for thousands of bytes (a long package name listed 255 times, identical part numbers of

@@ -170,16 +170,22 @@ private:
             Broken(what + ": not a permutation of the rows");
             return;
         }
+        // In order, and stable: the rows come in catalogue order, and rows that tie keep it.
         chip::SortState state;
         state.SortColumn = column;
         state.SortDirection[size_t(column)] = direction;
         for (size_t i = 1; i < sorted.size(); ++i) {
-            if (chip::CompareRows(cat_, state, sorted[i - 1], sorted[i]) > 0) {
+            const int c = chip::CompareRows(cat_, state, sorted[i - 1], sorted[i]);
+            if (c > 0 || (c == 0 && sorted[i - 1].Ordinal > sorted[i].Ordinal)) {
                 Broken(what + ": rows " + std::to_string(i - 1) + " and " + std::to_string(i) +
-                       " out of order");
+                       (c > 0 ? " out of order" : " tie out of their order"));
                 return;
             }
         }
+        // The per-load ranks give the same order.
+        DeviceRefList ranked = rows;
+        chip::SortRows(cat_, ranked, column, direction, &ranks_);
+        if (!(ranked == sorted)) Broken(what + ": the ranked sort differs");
     }
 
     // The export file's lines and the printed list's texts of every row in the present order.
@@ -210,6 +216,7 @@ private:
     const Catalogue& cat_;
     std::mt19937_64 rng_;
     chip::DeviceBrowser full_, lean_;
+    chip::SortRanks ranks_{cat_};
 };
 
 } // namespace
