@@ -19,26 +19,49 @@ const std::array<std::string_view, ColumnCount> ColumnCaptions = [] {
     return captions;
 }();
 
-namespace {
-std::string LevelText(const DeviceRecord& d) {
-    return std::to_string(int(d.Level()) + 1);
+void AppendCellText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& out) {
+    if (column == ColManufacturer) {
+        out += cat.Manufacturer(ref.Mfr).Name();
+        return;
+    }
+    const DeviceRecord d = cat.Device(ref.Device);
+    switch (column) {
+    case ColPartNumber:
+        out += d.PartNumber();
+        break;
+    case ColPackage:
+    case ColConverter:
+        cat.AppendNameList(ref.Device, column == ColPackage, out);
+        break;
+    case ColBoard:
+        out += cat.BoardName(d.AdapterId(), d.BoardId());
+        break;
+    case ColAdapter:
+        out += cat.AdapterName(d.AdapterId());
+        break;
+    case ColLevel: {
+        // The level byte plus one, in decimal.
+        const unsigned level = d.Level() + 1u;
+        if (level >= 100) out += char('0' + level / 100);
+        if (level >= 10) out += char('0' + level / 10 % 10);
+        out += char('0' + level % 10);
+        break;
+    }
+    case ColType:
+        out += cat.TypeName(d.TypeIndex());
+        break;
+    default:
+        break;
+    }
 }
-
-} // namespace
 
 DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
     DeviceRow row;
-    const DeviceRecord d = cat.Device(ref.Device);
     row.Device = ref.Device;
-    row.Text[ColManufacturer] = cat.Manufacturer(ref.Mfr).Name();
-    row.Text[ColPartNumber] = d.PartNumber();
-    row.Text[ColPackage] = cat.PackageNames(ref.Device);
-    row.Text[ColBoard] = cat.BoardName(d.AdapterId(), d.BoardId());
-    row.Text[ColConverter] = cat.ConverterNames(ref.Device);
-    row.Text[ColAdapter] = cat.AdapterName(d.AdapterId());
-    row.Text[ColLevel] = LevelText(d);
+    for (int c = 0; c < ColType; ++c)
+        AppendCellText(cat, ref, c, row.Text[size_t(c)]);
     try {
-        row.Text[ColType] = cat.TypeName(d.TypeIndex());
+        AppendCellText(cat, ref, ColType, row.Text[ColType]);
     } catch (const ListIndexError& e) {
         row.Error = e.what();
     }
@@ -46,27 +69,9 @@ DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
 }
 
 std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column) {
-    const DeviceRecord d = cat.Device(ref.Device);
-    switch (column) {
-    case ColManufacturer:
-        return std::string(cat.Manufacturer(ref.Mfr).Name());
-    case ColPartNumber:
-        return std::string(d.PartNumber());
-    case ColPackage:
-        return cat.PackageNames(ref.Device);
-    case ColBoard:
-        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
-    case ColConverter:
-        return cat.ConverterNames(ref.Device);
-    case ColAdapter:
-        return std::string(cat.AdapterName(d.AdapterId()));
-    case ColLevel:
-        return LevelText(d);
-    case ColType:
-        return std::string(cat.TypeName(d.TypeIndex()));
-    default:
-        return {};
-    }
+    std::string text;
+    AppendCellText(cat, ref, column, text);
+    return text;
 }
 
 int OrdinalCompare(std::string_view a, std::string_view b) {

@@ -43,6 +43,8 @@ DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref);
 
 // One column's text (the Type column throws ListIndexError beyond the type table).
 std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column);
+// The same text appended to out, with no allocation of its own (the export's line formatter).
+void AppendCellText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& out);
 
 // Byte-wise comparison of texts as unsigned values; the shorter of a prefix pair first. Gives the
 // difference of the first differing bytes, or of the lengths' signs.

@@ -1,5 +1,8 @@
 #include "core/output/ExportText.h"
 
+#include <algorithm>
+#include <future>
+
 namespace chip {
 
 namespace {
@@ -53,17 +56,71 @@ WriteResult WriteExportFile(const std::string& path, size_t rowCount,
         path, [&](std::FILE* f) { return WriteExportText(f, rowCount, row); }, protectedFiles);
 }
 
-bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
-    std::string block = ExportHeaderLine() + "\r\n";
+WriteResult WriteExportFile(const std::string& path, const Catalogue& cat, const DeviceRefList& rows,
+                            const std::vector<ProtectedFile>& protectedFiles) {
+    return WriteFileAtomically(
+        path, [&](std::FILE* f) { return WriteExportText(f, cat, rows); }, protectedFiles);
+}
+
+void AppendExportRowLine(const Catalogue& cat, const DeviceRef& ref, std::string& out) {
+    for (size_t c = 0; c < ExportFieldCount; ++c) {
+        if (c > 0) out += ' ';
+        const size_t begin = out.size();
+        AppendCellText(cat, ref, int(c), out);
+        const size_t width = ColumnTable[c].Export->Width;
+        if (out.size() - begin < width) out.append(width - (out.size() - begin), ' ');
+    }
+}
+
+namespace {
+// The header line, then each line that appendLine(i, block) appends for rows 0 to rowCount-1, each ended
+// by CR LF, written in blocks of about BlockBytes.
+constexpr size_t BlockBytes = size_t(1) << 20;
+
+template <class AppendLine>
+bool WriteLines(std::FILE* f, size_t rowCount, AppendLine appendLine) {
+    std::string block;
+    block.reserve(BlockBytes + 4096);
+    block = ExportHeaderLine() + "\r\n";
     for (size_t i = 0; i < rowCount; ++i) {
-        block += ExportRowLine(row(i));
+        appendLine(i, block);
         block += "\r\n";
-        if (block.size() >= (1u << 16)) {
+        if (block.size() >= BlockBytes) {
             if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) return false;
             block.clear();
         }
     }
     return std::fwrite(block.data(), 1, block.size(), f) == block.size();
+}
+} // namespace
+
+bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
+    return WriteLines(f, rowCount, [&](size_t i, std::string& block) { block += ExportRowLine(row(i)); });
+}
+
+bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows) {
+    // The lines of one block are made on a second thread while the block before them is written, so that
+    // making the text and the system's copying of it overlap.
+    constexpr size_t RowsPerBlock = 16384;
+    auto make = [&](size_t first) {
+        std::string block;
+        block.reserve(RowsPerBlock * 128);
+        if (first == 0) block = ExportHeaderLine() + "\r\n";
+        for (size_t i = first, end = std::min(rows.size(), first + RowsPerBlock); i < end; ++i) {
+            AppendExportRowLine(cat, rows[i], block);
+            block += "\r\n";
+        }
+        return block;
+    };
+    std::string block = make(0);
+    for (size_t next = RowsPerBlock;; next += RowsPerBlock) {
+        std::future<std::string> following;
+        if (next < rows.size()) following = std::async(std::launch::async, make, next);
+        const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+        if (!following.valid()) return written;
+        block = following.get();
+        if (!written) return false;
+    }
 }
 
 } // namespace chip

@@ -23,6 +23,8 @@ std::string ExportFormat();
 std::string ExportHeaderLine();
 // A row's line: the texts of the exported columns (all but Type).
 std::string ExportRowLine(const DeviceRow& row);
+// The same line for a device of cat, appended to out straight from the catalogue (no row is built).
+void AppendExportRowLine(const Catalogue& cat, const DeviceRef& ref, std::string& out);
 
 // The catalogue the exported rows were read from, which an export never replaces.
 inline ProtectedFile CatalogueBeingRead(const std::string& path) {
@@ -35,8 +37,13 @@ WriteResult WriteExportFile(const std::string& path, size_t rowCount,
                             const std::function<DeviceRow(size_t)>& row,
                             const std::vector<ProtectedFile>& protectedFiles = {});
 
+// The same for rows of cat, each line made by AppendExportRowLine: the window's export and chipbin's list.
+WriteResult WriteExportFile(const std::string& path, const Catalogue& cat, const DeviceRefList& rows,
+                            const std::vector<ProtectedFile>& protectedFiles = {});
+
 // The export text (the header line and rows 0 to rowCount-1, each ended by CR LF) written to f in blocks;
 // false when a write fails. WriteExportFile and chipbin's text output both write through it.
 bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row);
+bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows);
 
 } // namespace chip

@@ -80,7 +80,16 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
             out += '\n';
         }
     } else if (o.Format == "text") {
-        return chip::WriteExportText(f, b.RowCount(), row);
+        // The lines come straight from the catalogue; the Type column is not among them, but a type index
+        // beyond the table is still worth the warning the other formats give.
+        const chip::Catalogue& cat = b.Cat();
+        for (const chip::DeviceRef& ref : b.Found.FoundList) {
+            if (cat.Device(ref.Device).TypeIndex() >= cat.TypeTable.size()) {
+                row(size_t(&ref - b.Found.FoundList.data()));
+                break;
+            }
+        }
+        return chip::WriteExportText(f, cat, b.Found.FoundList);
     } else if (o.Format == "csv") {
         for (const chip::ColumnInfo& column : chip::ColumnTable)
             out += std::string(column.Id ? "," : "") += column.Caption;
