@@ -842,10 +842,8 @@ void TformDeviceSelect::ShowErrorLater(const QString& text) {
 // --- output ------------------------------------------------------------------------------------------
 
 void TformDeviceSelect::sbOutputTxtClick() {
-    const DeviceListModel* rows = deviceModel_;
-    ExportDeviceList(
-        this, size_t(rows->ItemCount()), [rows](size_t i) { return rows->DeviceListData(i); },
-        catalogue_.SourceFile);
+    // The shown rows are the found list, in its present order.
+    if (browser_) ExportDeviceList(this, catalogue_, browser_->Found.FoundList);
 }
 
 size_t TformDeviceSelect::RowCount() const {

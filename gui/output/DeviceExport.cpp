@@ -6,8 +6,9 @@
 
 #include <QFile>
 
-bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row,
-                      const std::string& catalogueFile) {
+namespace {
+// The dialog, then write(path) and the error box when it fails.
+bool Export(QWidget* parent, const std::function<chip::WriteResult(const std::string& path)>& write) {
     platform::SaveDialogOptions options;
     options.Title = QStringLiteral("Save Device List as...");
     options.DefaultSuffix = QStringLiteral("txt");
@@ -18,12 +19,25 @@ bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip
     const std::optional<QString> path = platform::RunSaveDialog(options, parent);
     if (!path) return false;
 
-    const chip::WriteResult result = chip::WriteExportFile(QFile::encodeName(*path).toStdString(), rowCount,
-                                                           row, {chip::CatalogueBeingRead(catalogueFile)});
+    const chip::WriteResult result = write(QFile::encodeName(*path).toStdString());
     if (!result.Ok) {
         platform::MessageDlg(
             QStringLiteral("The device list was not saved.\n%1").arg(QString::fromLocal8Bit(result.Error)),
             platform::MsgType::Error, platform::Buttons::Ok, parent);
     }
     return result.Ok;
+}
+} // namespace
+
+bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row,
+                      const std::string& catalogueFile) {
+    return Export(parent, [&](const std::string& path) {
+        return chip::WriteExportFile(path, rowCount, row, {chip::CatalogueBeingRead(catalogueFile)});
+    });
+}
+
+bool ExportDeviceList(QWidget* parent, const chip::Catalogue& cat, const chip::DeviceRefList& rows) {
+    return Export(parent, [&](const std::string& path) {
+        return chip::WriteExportFile(path, cat, rows, {chip::CatalogueBeingRead(cat.SourceFile)});
+    });
 }

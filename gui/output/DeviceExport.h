@@ -15,3 +15,5 @@ class QWidget;
 // replaced. Returns whether the file was written.
 bool ExportDeviceList(QWidget* parent, size_t rowCount, const std::function<chip::DeviceRow(size_t)>& row,
                       const std::string& catalogueFile = {});
+// The same for rows of cat (the window's found list), whose lines come straight from the catalogue.
+bool ExportDeviceList(QWidget* parent, const chip::Catalogue& cat, const chip::DeviceRefList& rows);

@@ -193,6 +193,12 @@ private:
         for (size_t i = 0; i < full_.RowCount(); ++i) {
             const chip::DeviceRow row = full_.Row(i);
             const std::string line = chip::ExportRowLine(row);
+            // The line made straight from the catalogue is the same.
+            std::string direct = "x";
+            chip::AppendExportRowLine(cat_, full_.Found.FoundList[i], direct);
+            if (direct.compare(1, std::string::npos, line) != 0)
+                Broken(where + ": export line " + std::to_string(i) +
+                       " differs when made from the catalogue");
             // Seven fields: six padded to 18, 18, 14, 16, 25 and 10 characters, each with its blank; one
             // line unless a catalogue text itself holds a line break.
             size_t least = 18 + 18 + 14 + 16 + 25 + 10 + 6 + row.Text[chip::ColLevel].size();
