@@ -244,13 +244,17 @@ void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std
 std::vector<std::string_view> RowTexts(const Catalogue& cat, int column, const DeviceRefList& rows,
                                        std::string& arena) {
     std::vector<std::string_view> texts(rows.size());
+    constexpr size_t Ahead = 8; // records fetched this many rows ahead: rows may be in any order
     if (column == ColPartNumber) {
-        for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
             texts[i] = cat.Device(rows[i].Device).PartNumber();
+        }
         return texts;
     }
     std::vector<size_t> arenaStart(rows.size() + 1); // name lists can add up to more than 4 GiB
     for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
         arenaStart[i] = arena.size();
         cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
     }

@@ -80,6 +80,14 @@ public:
     // --- records -----------------------------------------------------------------------------------
     ByteSpan Image() const { return {ChipImage.get(), ImageSize}; }
     RecordView Record(RecordRef r) const { return RecordView(Image().Sub(r)); }
+    // Asks the processor to fetch the start of record r ahead of its use (loops over rows in an order
+    // other than the file's, whose records would each be a cache miss).
+    void Prefetch(RecordRef r) const {
+        if (r < ImageSize) {
+            __builtin_prefetch(ChipImage.get() + r);
+            if (r + 64 < ImageSize) __builtin_prefetch(ChipImage.get() + r + 64);
+        }
+    }
     DeviceRecord Device(RecordRef r) const { return DeviceRecord(Image().Sub(r)); }
     ManufacturerRecord Manufacturer(RecordRef r) const { return ManufacturerRecord(Image().Sub(r)); }
     AdapterRecord Adapter(size_t position) const {

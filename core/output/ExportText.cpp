@@ -102,11 +102,17 @@ bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& ro
     // The lines of one block are made on a second thread while the block before them is written, so that
     // making the text and the system's copying of it overlap.
     constexpr size_t RowsPerBlock = 16384;
+    // Sorted rows visit the records in no useful order: each row's records are fetched this many rows ahead.
+    constexpr size_t PrefetchAhead = 8;
     auto make = [&](size_t first) {
         std::string block;
         block.reserve(RowsPerBlock * 128);
         if (first == 0) block = ExportHeaderLine() + "\r\n";
         for (size_t i = first, end = std::min(rows.size(), first + RowsPerBlock); i < end; ++i) {
+            if (i + PrefetchAhead < rows.size()) {
+                cat.Prefetch(rows[i + PrefetchAhead].Device);
+                cat.Prefetch(rows[i + PrefetchAhead].Mfr);
+            }
             AppendExportRowLine(cat, rows[i], block);
             block += "\r\n";
         }
