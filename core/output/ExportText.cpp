@@ -29,7 +29,10 @@ std::string ExportFormat() {
     for (size_t i = 0; i < ExportFieldCount; ++i) {
         const size_t width = ColumnTable[i].Export->Width;
         format += i > 0 ? " %" : "%";
-        if (width > 0) format += "-" + std::to_string(width);
+        if (width > 0) {
+            format += '-';
+            format += std::to_string(width);
+        }
         format += 's';
     }
     return format;

@@ -74,7 +74,7 @@ void RegisterHelp(CLI::App& app, Action& action) {
 Device help contexts are the numbers "chipbin dump" shows as help= on each device record.
 
 Examples:
-  chipbin help /opt/devicelist/Device.hlp
+  chipbin help /usr/share/devicelist/Device.hlp
   chipbin help Device.hlp --context 1001
   chipbin help Device.hlp --topics --keywords)");
     cmd->callback([&action, o] { action = [o] { return RunHelp(*o); }; });

@@ -47,7 +47,7 @@ Output: the version text, the five counts the header states, the entries of each
 device count, and one line for each count comparison that fails.
 
 Examples:
-  chipbin info /opt/devicelist/bin/CHIP.BIN
+  chipbin info /usr/share/devicelist/bin/CHIP.BIN
   chipbin info CHIP.BIN >/dev/null || echo "damaged catalogue")");
     cmd->callback([&action, path] { action = [path] { return RunInfo(*path); }; });
 }

@@ -15,16 +15,17 @@ Exit status:
 
 Files:
   CHIP.BIN    the catalogue; the desktop program reads the one in bin/ beside its program file
-              (installed: /opt/devicelist/bin/CHIP.BIN)
-  Device.hlp  the device help file beside the program file (installed: /opt/devicelist/Device.hlp)
+              (installed: /usr/lib/devicelist/bin/CHIP.BIN, a link to /usr/share/devicelist/bin/CHIP.BIN)
+  Device.hlp  the device help file beside the program file
+              (installed: /usr/lib/devicelist/Device.hlp, a link to /usr/share/devicelist/Device.hlp)
 
 Examples:
-  chipbin info /opt/devicelist/bin/CHIP.BIN
+  chipbin info /usr/share/devicelist/bin/CHIP.BIN
   chipbin dump CHIP.BIN | less
   chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
   chipbin list CHIP.BIN --adapter 0 --format csv
   chipbin list CHIP.BIN --status
-  chipbin help /opt/devicelist/Device.hlp --context 1001
+  chipbin help /usr/share/devicelist/Device.hlp --context 1001
 
 Run "chipbin SUBCOMMAND --help" for the options of a subcommand.)";
 } // namespace
