@@ -14,9 +14,10 @@ namespace chip {
 
 // How SortRows builds a column's keys.
 enum class SortKeyKind {
-    RankedById, // the text depends only on a small id of the row: each id's text is built and ranked once
-    TextWords,  // many distinct texts: 8-byte words compared as integers, then the rest as text
-    Number,     // a number of the device record
+    RankedById,   // the text depends only on a small id of the row: each id's text is built and ranked once
+    TextWords,    // many distinct texts: 8-byte words compared as integers, then the rest as text
+    RankedByText, // few distinct texts among many rows (converter lists): each distinct text ranked once
+    Number,       // a number of the device record
 };
 
 // A field of the export line. The exported columns are the first ones, in column order.
@@ -90,7 +91,7 @@ inline constexpr std::array<ColumnInfo, ColumnCount> ColumnTable = {{
      .Export = ExportField{.Width = 25},
      .Report = ReportColumn{.CaptionLeft = 102.87, .DetailLeft = 102.87},
      .SortName = "converter",
-     .SortKey = SortKeyKind::TextWords},
+     .SortKey = SortKeyKind::RankedByText},
     {.Id = ColAdapter,
      .Caption = "Adapter",
      .ListWidth = 90,

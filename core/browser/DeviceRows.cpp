@@ -124,6 +124,8 @@ namespace {
 struct SortKey {
     uint64_t Key1;
     uint32_t Index; // position in the rows before the sort
+    uint32_t Size;  // the text's length, below 4 GiB (a text sort only; longer texts count as that long)
+    uint64_t Key2;  // a text sort only: the word after Key1's, read with it while the texts come in order
 };
 
 // Bytes from..from+7 as a big-endian number: comparing these compares those bytes ordinally (texts hold no
@@ -159,6 +161,35 @@ void SortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::itera
         });
 }
 
+// The same order for many keys: a stable least-significant-digit radix sort of Key1 a byte at a time
+// (descending: of its complement), passing over the bytes in which all keys agree. The keys must come in
+// the order of their Index, as they do on every level of the sorts here, for ties to keep it.
+void RadixSortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+                    int direction) {
+    const size_t n = size_t(last - first);
+    if (n < 4096) return SortByKey(first, last, direction);
+    const uint64_t flip = direction >= 0 ? 0 : ~uint64_t(0);
+    uint64_t varying = 0;
+    for (auto k = first; k != last; ++k)
+        varying |= k->Key1 ^ first->Key1;
+    std::vector<SortKey> other(n);
+    SortKey* from = &*first;
+    SortKey* to = other.data();
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if ((varying >> shift & 0xFF) == 0) continue;
+        std::array<size_t, 256> start{};
+        for (size_t i = 0; i < n; ++i)
+            ++start[(from[i].Key1 ^ flip) >> shift & 0xFF];
+        size_t sum = 0;
+        for (size_t& s : start)
+            sum += std::exchange(s, sum);
+        for (size_t i = 0; i < n; ++i)
+            to[start[(from[i].Key1 ^ flip) >> shift & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != &*first) std::copy(from, from + n, first);
+}
+
 // Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
 // text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
 // the rest of their texts. Recursion is at most MaxWordLevels deep.
@@ -176,14 +207,26 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
         });
         return;
     }
-    for (auto k = first; k != last; ++k)
-        k->Key1 = Word8(texts[k->Index], from);
-    SortByKey(first, last, direction);
+    // The first level reads the texts in the rows' order, and takes the second word and the length with
+    // the first; deeper levels see the texts in sorted order, where each read is a cache miss.
+    for (auto k = first; k != last; ++k) {
+        if (level == 1) {
+            k->Key1 = k->Key2;
+            continue;
+        }
+        const std::string_view t = texts[k->Index];
+        k->Key1 = Word8(t, from);
+        if (level == 0) {
+            k->Key2 = Word8(t, from + 8);
+            k->Size = uint32_t(std::min<size_t>(t.size(), UINT32_MAX));
+        }
+    }
+    RadixSortByKey(first, last, direction);
     for (auto run = first; run != last;) {
         auto end = run + 1;
-        bool longer = texts[run->Index].size() > from + 8;
+        bool longer = run->Size > from + 8;
         while (end != last && end->Key1 == run->Key1) {
-            longer = longer || texts[end->Index].size() > from + 8;
+            longer = longer || end->Size > from + 8;
             ++end;
         }
         if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8, level + 1);
@@ -264,13 +307,34 @@ std::vector<std::string_view> RowTexts(const Catalogue& cat, int column, const D
     return texts;
 }
 
+// Keys[i].Key1 := the rank of texts[i] among the distinct texts, each of which is sorted once.
+void RankDistinctTexts(const std::vector<std::string_view>& texts, std::vector<SortKey>& keys) {
+    std::unordered_map<std::string_view, uint32_t> idOf;
+    std::vector<std::string_view> distinct;
+    std::vector<uint32_t> rowId(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto [at, added] = idOf.try_emplace(texts[i], uint32_t(distinct.size()));
+        if (added) distinct.push_back(texts[i]);
+        rowId[i] = at->second;
+    }
+    std::vector<SortKey> order(distinct.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = {0, uint32_t(i), 0, 0};
+    SortByText(order.begin(), order.end(), distinct, +1, 0);
+    std::vector<uint32_t> rank(distinct.size());
+    for (size_t r = 0; r < order.size(); ++r)
+        rank[order[r].Index] = uint32_t(r);
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i].Key1 = rank[rowId[i]];
+}
+
 // The rows of a column in sorted order: Keys[i].Index is the position in rows of the i-th row.
 class ColumnOrder {
 public:
     ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column, int direction)
         : Keys(rows.size()) {
         for (size_t i = 0; i < rows.size(); ++i)
-            Keys[i] = {0, uint32_t(i)};
+            Keys[i] = {0, uint32_t(i), 0, 0};
         // Columns with many distinct texts keep every row's text for the comparisons past the first word.
         switch (ColumnTable[size_t(column)].SortKey) {
         case SortKeyKind::RankedById:
@@ -279,6 +343,11 @@ public:
         case SortKeyKind::TextWords:
             texts_ = RowTexts(cat, column, rows, arena_);
             break;
+        case SortKeyKind::RankedByText: {
+            std::string arena;
+            RankDistinctTexts(RowTexts(cat, column, rows, arena), Keys);
+            break;
+        }
         case SortKeyKind::Number: // the level byte, the only numeric column
             for (size_t i = 0; i < rows.size(); ++i)
                 Keys[i].Key1 = cat.Device(rows[i].Device).Level();
@@ -287,7 +356,7 @@ public:
         if (!texts_.empty())
             SortByText(Keys.begin(), Keys.end(), texts_, direction, 0);
         else
-            SortByKey(Keys.begin(), Keys.end(), direction);
+            RadixSortByKey(Keys.begin(), Keys.end(), direction);
     }
 
     // Whether the rows of two keys have the same text in the column.
