@@ -157,6 +157,40 @@ TEST_F(Chipbin, ListOptions) {
     }
 }
 
+TEST_F(Chipbin, ListClosest) {
+    const std::string replaced = "closest: \"AT28C256-15PU\" -> \"AT28C256\"\n";
+    struct Case {
+        std::string args;
+        std::string out, err;
+    } cases[] = {
+        {"--status --search AT28C256-15PU", "0 Mfr., 0 Parts Found.\n", ""},
+        {"--status --search AT28C256-15PU --closest", "1 Mfr., 1 Parts Found.\n", replaced},
+        {"--mfr-list --search 'atmel at28c256-15pu' --closest", "Atmel\n",
+         "closest: \"at28c256-15pu\" -> \"at28c256\"\n"},
+        // Adapter ADP2 leaves AT29C010 and EL1: AT2 is the longest piece one of them holds.
+        {"--format csv --search AT28C256-15PU --closest --adapter 1",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n",
+         "closest: \"AT28C256-15PU\" -> \"AT2\"\n"},
+        {"--format csv --search 'AT28C256-15PU AT29C010-70' --or --closest --sort part --desc",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n"
+         "Atmel,AT28C256,DIP8,SB-3,,ADP1,3,EPROM\r\n",
+         replaced + "closest: \"AT29C010-70\" -> \"AT29C010\"\n"},
+        // And: the piece and 29 meet in no part; the new text is still what is listed.
+        {"--status --search 'AT28C256-15PU 29' --closest", "0 Mfr., 0 Parts Found.\n", replaced},
+        {"--status --search 'AT28C256-15PU 29' --or --closest", "1 Mfr., 1 Parts Found.\n", ""},
+        {"--status --search QQZZ-15 --closest", "0 Mfr., 0 Parts Found.\n", ""},
+        {"--status --search AT28 --closest", "1 Mfr., 1 Parts Found.\n", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = Run("list " + ShellQuote(path) + " " + c.args);
+        EXPECT_EQ(r.ExitCode, 0) << c.args << ": " << r.Err;
+        EXPECT_EQ(r.Out, c.out) << c.args;
+        EXPECT_EQ(r.Err, c.err) << c.args;
+    }
+}
+
 TEST_F(Chipbin, SortNamesAreTheColumnNumbers) {
     const std::string names[] = {"manufacturer", "part",    "package", "board",
                                  "converter",    "adapter", "level",   "type"};

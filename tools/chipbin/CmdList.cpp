@@ -22,6 +22,7 @@ struct ListOptions {
     std::optional<int> Adapter, Board, Package;
     std::string Search;
     bool OrMode = false;
+    bool Closest = false;
     std::optional<int> SortColumn;
     bool Descending = false;
     std::string Format = "text";
@@ -129,7 +130,20 @@ int RunList(const ListOptions& o) {
                                     BoxPosition(o.Package, cat.PackageTable.size(), "package")};
     chip::DeviceBrowser b(cat, /*partLists=*/false); // one search: testing each candidate is cheaper
     b.BuildCandidates(pos);
-    b.RunNameSearch(chip::Utf8ToWin1252(o.Search), o.OrMode);
+    const std::string search = chip::Utf8ToWin1252(o.Search);
+    b.RunNameSearch(search, o.OrMode);
+    if (o.Closest) {
+        if (std::optional<chip::ClosestSearch> closest = b.Closest(search, o.OrMode)) {
+            for (const chip::WordPiece& r : closest->Replaced) {
+                std::cerr << "closest: ";
+                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Word));
+                std::cerr << " -> ";
+                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Piece));
+                std::cerr << '\n';
+            }
+            b.Found = std::move(closest->Found);
+        }
+    }
     if (o.SortColumn) {
         const chip::FilterPositions all = chip::AllPositions(cat);
         if (chip::ColumnSorts(*o.SortColumn, pos.Adapter == all.Adapter, pos.DB == all.DB))
@@ -169,6 +183,11 @@ void RegisterList(CLI::App& app, Action& action) {
                     "other words anywhere in part numbers")
         ->type_name("TEXT");
     cmd->add_flag("--or", o->OrMode, "Or mode: a device needs one of the part words (And mode needs all)");
+    cmd->add_flag("--closest", o->Closest,
+                  "when the search finds no device, search instead with each part word that no device "
+                  "of the filters holds cut to its longest leading piece (3 characters or more) that one "
+                  "holds, e.g. a chip marking AT28C256-15PU to AT28C256; the replaced words go to "
+                  "standard error");
     // A column by its name or its number; the check's message lists the map.
     std::map<std::string, int> columns;
     std::string names;
@@ -206,6 +225,7 @@ the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry 
 Examples:
   chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
   chipbin list CHIP.BIN --search "16F 18F" --or --format json
+  chipbin list CHIP.BIN --search AT28C256-15PU --closest
   chipbin list CHIP.BIN --adapter 0 --format csv
   chipbin list CHIP.BIN --mfr-list)");
     cmd->callback([&action, o] { action = [o] { return RunList(*o); }; });
