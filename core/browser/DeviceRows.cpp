@@ -17,54 +17,49 @@ const std::array<std::string_view, ColumnCount> ColumnCaptions = [] {
     return captions;
 }();
 
-namespace {
-std::string LevelText(const DeviceRecord& d) {
-    return std::to_string(int(d.Level()) + 1);
+std::string_view ListText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& buffer) {
+    const DeviceRecord d = cat.Device(ref.Device);
+    switch (column) {
+    case ColManufacturer:
+        return cat.Manufacturer(ref.Mfr).Name();
+    case ColPartNumber:
+        return d.PartNumber();
+    case ColPackage:
+    case ColConverter:
+        buffer.clear();
+        cat.AppendNameList(ref.Device, column == ColPackage, buffer);
+        return buffer;
+    case ColBoard:
+        return cat.BoardName(d.AdapterId(), d.BoardId());
+    case ColAdapter:
+        return cat.AdapterName(d.AdapterId());
+    case ColLevel:
+        buffer = std::to_string(int(d.Level()) + 1);
+        return buffer;
+    case ColType: {
+        const uint16_t index = d.TypeIndex();
+        return index < cat.TypeTable.size() ? cat.Type(index).Name() : std::string_view();
+    }
+    default:
+        return {};
+    }
 }
-
-} // namespace
 
 DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
     DeviceRow row;
-    const DeviceRecord d = cat.Device(ref.Device);
     row.Device = ref.Device;
-    row.Text[ColManufacturer] = cat.Manufacturer(ref.Mfr).Name();
-    row.Text[ColPartNumber] = d.PartNumber();
-    row.Text[ColPackage] = cat.PackageNames(ref.Device);
-    row.Text[ColBoard] = cat.BoardName(d.AdapterId(), d.BoardId());
-    row.Text[ColConverter] = cat.ConverterNames(ref.Device);
-    row.Text[ColAdapter] = cat.AdapterName(d.AdapterId());
-    row.Text[ColLevel] = LevelText(d);
-    try {
-        row.Text[ColType] = cat.TypeName(d.TypeIndex());
-    } catch (const ListIndexError& e) {
-        row.Error = e.what();
-    }
+    std::string buffer;
+    for (int column = 0; column < ColumnCount; ++column)
+        row.Text[size_t(column)] = ListText(cat, ref, column, buffer);
+    const uint16_t type = cat.Device(ref.Device).TypeIndex();
+    if (type >= cat.TypeTable.size()) row.Error = ListIndexError(type).what();
     return row;
 }
 
 std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column) {
-    const DeviceRecord d = cat.Device(ref.Device);
-    switch (column) {
-    case ColManufacturer:
-        return std::string(cat.Manufacturer(ref.Mfr).Name());
-    case ColPartNumber:
-        return std::string(d.PartNumber());
-    case ColPackage:
-        return cat.PackageNames(ref.Device);
-    case ColBoard:
-        return std::string(cat.BoardName(d.AdapterId(), d.BoardId()));
-    case ColConverter:
-        return cat.ConverterNames(ref.Device);
-    case ColAdapter:
-        return std::string(cat.AdapterName(d.AdapterId()));
-    case ColLevel:
-        return LevelText(d);
-    case ColType:
-        return std::string(cat.TypeName(d.TypeIndex()));
-    default:
-        return {};
-    }
+    if (column == ColType) return std::string(cat.TypeName(cat.Device(ref.Device).TypeIndex()));
+    std::string buffer;
+    return std::string(ListText(cat, ref, column, buffer));
 }
 
 int OrdinalCompare(std::string_view a, std::string_view b) {
@@ -84,18 +79,6 @@ int OrdinalCompare(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-namespace {
-// A column's text as sorts compare it: the list's text, except that a type index beyond the table sorts as
-// an empty text instead of raising.
-std::string SortText(const Catalogue& cat, const DeviceRef& ref, int column) {
-    if (column == ColType) {
-        const uint16_t index = cat.Device(ref.Device).TypeIndex();
-        return index < cat.TypeTable.size() ? std::string(cat.Type(index).Name()) : std::string();
-    }
-    return CellText(cat, ref, column);
-}
-} // namespace
-
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b) {
     const int column = sort.SortColumn;
     const int dir = column >= 0 && column < ColumnCount ? sort.SortDirection[size_t(column)] : 1;
@@ -103,7 +86,8 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
     if (column == ColLevel) {
         r = int(cat.Device(a.Device).Level()) - int(cat.Device(b.Device).Level());
     } else {
-        r = OrdinalCompare(SortText(cat, a, column), SortText(cat, b, column));
+        std::string bufferA, bufferB;
+        r = OrdinalCompare(ListText(cat, a, column, bufferA), ListText(cat, b, column, bufferB));
     }
     return r * dir;
 }
@@ -211,7 +195,8 @@ void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std
     std::unordered_map<uint32_t, std::string> texts;
     for (const DeviceRef& r : rows) {
         const uint32_t id = RankId(cat, column, r);
-        if (texts.find(id) == texts.end()) texts.emplace(id, SortText(cat, r, column));
+        std::string buffer;
+        if (texts.find(id) == texts.end()) texts.emplace(id, ListText(cat, r, column, buffer));
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)

@@ -8,8 +8,6 @@
 #include "core/browser/DeviceBrowser.h"
 #include "core/output/ExportText.h"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
 #include <map>
 
@@ -54,76 +52,45 @@ std::string CsvField(std::string_view bytes) {
 
 // Writes the chosen form of the list to f; false when a write fails.
 bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b) {
-    std::string out;
-    auto flush = [&](bool force) {
-        if (!force && out.size() < (1u << 16)) return true;
-        const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-        out.clear();
-        return ok;
-    };
-    bool typeWarned = false;
-    auto row = [&](size_t i) {
-        chip::DeviceRow r = b.Row(i);
-        if (r.Error && !typeWarned) {
-            std::cerr << "chipbin: warning: " << *r.Error
-                      << " (a type index beyond the type table; the Type text is "
-                      << "left empty)\n";
-            typeWarned = true;
-        }
-        return r;
-    };
+    RowReader reader(b.Cat());
+    auto row = [&](size_t i) { return reader(b.Found.FoundList[i]); };
+    if (o.Format == "text" && !o.Status && !o.MfrList) return chip::WriteExportText(f, b.RowCount(), row);
 
+    BlockWriter out(f);
     if (o.Status) {
-        out = b.Status() + "\n";
+        out.Add(b.Status() + "\n");
     } else if (o.MfrList) {
         for (std::string_view m : b.Found.MfrList) {
-            out += m;
-            out += '\n';
+            out.Add(m);
+            out.Add("\n");
         }
-    } else if (o.Format == "text") {
-        return chip::WriteExportText(f, b.RowCount(), row);
     } else if (o.Format == "csv") {
         for (const chip::ColumnInfo& column : chip::ColumnTable)
-            out += std::string(column.Id ? "," : "") += column.Caption;
-        out += "\r\n";
+            out.Add(std::string(column.Id ? "," : "") += column.Caption);
+        out.Add("\r\n");
         for (size_t i = 0; i < b.RowCount(); ++i) {
             const chip::DeviceRow r = row(i);
             for (int c = 0; c < chip::ColumnCount; ++c) {
-                if (c) out += ',';
-                out += CsvField(r.Text[size_t(c)]);
+                if (c) out.Add(",");
+                out.Add(CsvField(r.Text[size_t(c)]));
             }
-            out += "\r\n";
-            if (!flush(false)) return false;
+            if (!out.Add("\r\n")) return false;
         }
     } else { // json
-        out = "[";
+        out.Add("[");
         for (size_t i = 0; i < b.RowCount(); ++i) {
-            const chip::DeviceRow r = row(i);
-            nlohmann::ordered_json obj;
-            for (const chip::ColumnInfo& column : chip::ColumnTable) {
-                const std::string key(column.Caption);
-                const std::string& text = r.Text[size_t(column.Id)];
-                if (column.JsonNumber)
-                    obj[key] = std::stoi(text);
-                else
-                    obj[key] = chip::Win1252ToUtf8(text);
-            }
-            out += i ? ",\n" : "\n";
-            out += obj.dump();
-            if (!flush(false)) return false;
+            out.Add(i ? ",\n" : "\n");
+            if (!out.Add(RowJson(row(i)).dump())) return false;
         }
-        out += "\n]\n";
+        out.Add("\n]\n");
     }
-    return flush(true);
+    return out.Flush();
 }
 
 int RunList(const ListOptions& o) {
     chip::Catalogue cat;
     chip::LoadChipBin loader(cat, "", nullptr);
-    LoadCatalogue(cat, loader, o.Path);
-    // As the program goes on after the load check, the list still comes out.
-    for (std::string_view message : chip::LoadCheckFailures(cat))
-        std::cerr << "chipbin: warning: " << message << '\n';
+    LoadCatalogueWarning(cat, loader, o.Path);
 
     const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
                                     BoxPosition(o.Board, cat.BoardTable.size(), "board"),
