@@ -2,6 +2,7 @@
 
 #include "core/base/Win1252.h"
 #include "core/browser/DeviceBrowser.h"
+#include "core/output/CatalogueDiff.h"
 #include "core/output/ExportText.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ public:
     void All() {
         const chip::FilterPositions all = chip::AllPositions(cat_);
         CheckBoxItems();
+        // A catalogue against itself: every row pairs with itself and no text differs, whatever the
+        // records hold, also when every key shares its hash with others.
+        for (uint64_t hashMask : {~uint64_t(0), uint64_t(7)})
+            if (!chip::DiffCatalogues(cat_, cat_, hashMask).Empty())
+                Broken("the catalogue differs from itself");
         std::vector<chip::FilterPositions> positions = {all};
         for (int i = 0; i < 2; ++i) {
             chip::FilterPositions p{Pick(int(cat_.AdapterTable.size())), Pick(int(cat_.BoardTable.size())),
