@@ -26,9 +26,9 @@ Without FOLDER the program reads bin/CHIP.BIN and Device.hlp beside its own prog
 Exit status: 0 after the window is closed; 2 for a FOLDER that does not exist or a wrong command line.
 
 Examples:
-  devicelist
-  devicelist ~/QuorvelProg
-  devicelist "/media/backup/Quorvel Programmer"
+  devicelist                                       the catalogue installed with the program
+  devicelist "/media/win/Program Files/Quorvel"    the programmer software's own folder
+  devicelist ~/QuorvelProg                         a copy of it (Bin/CHIP.BIN, Device.hlp)
 )";
 }
 

@@ -12,12 +12,13 @@ Exit status:
   0  success; for info: the file parsed to its end and every count of the load check holds; for diff:
      the two catalogues list the same devices alike
   1  info: the load check failed or a record runs past the end of the file; diff: the catalogues differ
-  2  a usage error, a file that cannot be read (or written, for list --output), or no such help topic
+  2  a usage error, a file that cannot be read (or written, for --output), or no such help topic
 
 Files:
   CHIP.BIN    the catalogue; the desktop program reads the one in bin/ beside its program file
-              (installed: /opt/devicelist/bin/CHIP.BIN)
-  Device.hlp  the device help file beside the program file (installed: /opt/devicelist/Device.hlp)
+              (installed: /opt/devicelist/bin/CHIP.BIN), or in the folder "devicelist FOLDER" names
+  Device.hlp  the device help file beside the program file (installed: /opt/devicelist/Device.hlp),
+              or in FOLDER
 
 Examples:
   chipbin info /opt/devicelist/bin/CHIP.BIN
