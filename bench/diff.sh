@@ -6,36 +6,24 @@
 # Usage: bench/diff.sh [build-folder]   (makes the catalogues in build/bench-data when absent)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-data=$build/bench-data
-mkdir -p "$data"
-old=$data/CHIP-1M.BIN
+. bench/common.sh
+old=$cat
 new=$data/CHIP-1M-R1.BIN
 copy=$data/CHIP-1M-copy.BIN
-[ -f "$old" ] || "$build/chipgen" --devices 1000000 --manufacturers 3000 --seed 1 --output "$old"
 [ -f "$new" ] || "$build/chipgen" --devices 1000000 --manufacturers 3000 --seed 1 --revision 1 --output "$new"
 cmp -s "$old" "$copy" 2>/dev/null || cp "$old" "$copy"
 
-ms() { # median wall time in ms of a command run 7 times, its output to a file
-  local t=()
-  for _ in 1 2 3 4 5 6 7; do
-    local s e; s=$(date +%s%N); "$@" >"$data/out.tmp" 2>&1 || true; e=$(date +%s%N)
-    t+=($(( (e - s) / 1000 )))
-  done
-  printf '%s\n' "${t[@]}" | sort -n | sed -n 4p | awk '{printf "%.1f", $1/1000}'
-}
 row() { printf '| %-42s | %9s | %-26s | %9s | %6s | %-6s |\n' "$@"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }'; }
 
 counts=$("$build/chipbin" diff "$old" "$new" | tail -n 1 || true) # exit 1: they differ
 echo "catalogues: $old ($(stat -c %s "$old") bytes), $new ($(stat -c %s "$new") bytes): $counts"
 row "operation" "ours ms" "anchor" "anchor ms" "ratio" "goal"
 row "------------------------------------------" "---------" "--------------------------" "---------" "------" "------"
-o=$(ms "$build/chipbin" diff "$old" "$new"); a=$(ms cmp "$old" "$new")
+o=$(ms 7 "$build/chipbin" diff "$old" "$new"); a=$(ms 7 cmp "$old" "$new")
 row "process: chipbin diff OLD REVISION" "$o" "cmp OLD REVISION" "$a" "$(ratio "$o" "$a")" "<1000"
-o=$(ms "$build/chipbin" diff "$old" "$new" --format json); a=$(ms cmp "$old" "$new")
+o=$(ms 7 "$build/chipbin" diff "$old" "$new" --format json); a=$(ms 7 cmp "$old" "$new")
 row "process: chipbin diff OLD REVISION --format json" "$o" "cmp OLD REVISION" "$a" "$(ratio "$o" "$a")" "<1000"
-o=$(ms "$build/chipbin" diff "$old" "$copy"); a=$(ms cmp "$old" "$copy")
+o=$(ms 7 "$build/chipbin" diff "$old" "$copy"); a=$(ms 7 cmp "$old" "$copy")
 row "process: chipbin diff OLD COPY" "$o" "cmp OLD COPY" "$a" "$(ratio "$o" "$a")" "<1000"
 
 json=$data/bench-diff.json
