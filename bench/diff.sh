@@ -13,12 +13,12 @@ copy=$data/CHIP-1M-copy.BIN
 [ -f "$new" ] || "$build/chipgen" --devices 1000000 --manufacturers 3000 --seed 1 --revision 1 --output "$new"
 cmp -s "$old" "$copy" 2>/dev/null || cp "$old" "$copy"
 
-row() { printf '| %-42s | %9s | %-26s | %9s | %6s | %-6s |\n' "$@"; }
+row() { printf '| %-48s | %9s | %-26s | %9s | %6s | %-6s |\n' "$@"; }
 
 counts=$("$build/chipbin" diff "$old" "$new" | tail -n 1 || true) # exit 1: they differ
 echo "catalogues: $old ($(stat -c %s "$old") bytes), $new ($(stat -c %s "$new") bytes): $counts"
 row "operation" "ours ms" "anchor" "anchor ms" "ratio" "goal"
-row "------------------------------------------" "---------" "--------------------------" "---------" "------" "------"
+row "------------------------------------------------" "---------" "--------------------------" "---------" "------" "------"
 o=$(ms 7 "$build/chipbin" diff "$old" "$new"); a=$(ms 7 cmp "$old" "$new")
 row "process: chipbin diff OLD REVISION" "$o" "cmp OLD REVISION" "$a" "$(ratio "$o" "$a")" "<1000"
 o=$(ms 7 "$build/chipbin" diff "$old" "$new" --format json); a=$(ms 7 cmp "$old" "$new")

@@ -67,18 +67,21 @@ struct HashedRow {
     uint32_t New; // 0: a row of the old catalogue, 1: of the new one
 };
 
-// Sorts by Hash, keeping the order of equal hashes (radix sort, 16 bits a pass): streams through memory
-// where a hash table would wait for a cache miss per row.
+// Sorts by Hash, keeping the order of equal hashes (radix sort, 11 bits a pass, so that the places each
+// pass writes to stay in the caches): streams through memory where a hash table would wait for a cache
+// miss per row.
 void SortByHash(std::vector<HashedRow>& rows) {
+    constexpr int DigitBits = 11;
+    constexpr size_t Digits = size_t(1) << DigitBits;
     std::vector<HashedRow> buffer(rows.size());
-    for (int shift = 0; shift < 64; shift += 16) {
-        std::vector<size_t> start(65537, 0);
+    for (int shift = 0; shift < 64; shift += DigitBits) {
+        std::vector<size_t> start(Digits + 1, 0);
         for (const HashedRow& r : rows)
-            ++start[((r.Hash >> shift) & 0xFFFF) + 1];
-        for (size_t d = 0; d < 65536; ++d)
+            ++start[((r.Hash >> shift) & (Digits - 1)) + 1];
+        for (size_t d = 0; d < Digits; ++d)
             start[d + 1] += start[d];
         for (const HashedRow& r : rows)
-            buffer[start[(r.Hash >> shift) & 0xFFFF]++] = r;
+            buffer[start[(r.Hash >> shift) & (Digits - 1)]++] = r;
         rows.swap(buffer);
     }
 }
