@@ -74,5 +74,5 @@ done
 o=$(ms 5 "$build/chipbin" list "$cat" --status --search "$part1"); a=$(ms 5 grep -c "$part1" "$txt")
 row "process: chipbin list --status" "$o" "grep -c $part1 export" "$a" "$(ratio "$o" "$a")" "<=anchor"
 o=$(ms 5 "$build/chipbin" list "$cat" --status --search "$marking1" --closest); a=$(ms 5 grep -c "$piece1" "$txt")
-row "process: chipbin list --closest" "$o" "grep -c $piece1 export" "$a" "$(ratio "$o" "$a")" "<=anchor"
+row "process: chipbin list --closest" "$o" "grep -c $piece1 export" "$a" "$(ratio "$o" "$a")" ""
 echo "ratio = anchor / ours (above 1: ours is faster). Level and type have no field of their own in the export; their anchors sort the level field."

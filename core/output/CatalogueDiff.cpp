@@ -4,6 +4,7 @@
 #include "core/browser/HardwareFilters.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,11 +87,11 @@ void SortByHash(std::vector<HashedRow>& rows) {
     }
 }
 
-// The partner in the old catalogue of each new row (NoRow: none), by the rule: within each key, old and
-// new rows pair in catalogue order. Rows are grouped by the hash of their key, old before new and each in
-// catalogue order. Unless exact, the rows of one hash are taken to share one key, which the caller checks
-// for each pair (distinct keys of one hash pair with a row of another key, as the proof of that); exact
-// groups them by their keys.
+// The partner in the old catalogue of each new row (NoRow: none). byHash holds the rows of both
+// catalogues, equal hashes together, old before new and each in catalogue order. Within one key the k-th
+// old row pairs with the k-th new row. Unless exact, each run of one hash is taken for one key: keys that
+// share a hash then pair a row with a row of another key, which the caller finds when it checks each
+// pair's keys. With exact, each run is split by the keys themselves.
 std::vector<uint32_t> Partners(const PairKeys& oldKeys, const PairKeys& newKeys,
                                const std::vector<HashedRow>& byHash, bool exact) {
     std::vector<uint32_t> partner(newKeys.Hash.size(), NoRow);
@@ -98,22 +99,23 @@ std::vector<uint32_t> Partners(const PairKeys& oldKeys, const PairKeys& newKeys,
     auto key = [&](const HashedRow& r) {
         return std::pair(keys[r.New]->Mfr[r.Row], keys[r.New]->Part[r.Row]);
     };
-    std::vector<HashedRow> run;
+    std::vector<HashedRow> sorted;
     for (size_t first = 0, last; first < byHash.size(); first = last) {
         for (last = first + 1; last < byHash.size() && byHash[last].Hash == byHash[first].Hash; ++last) {
         }
-        run.assign(byHash.begin() + std::ptrdiff_t(first), byHash.begin() + std::ptrdiff_t(last));
-        if (exact && run.size() > 1)
-            std::stable_sort(run.begin(), run.end(),
+        std::span<const HashedRow> run(byHash.data() + first, last - first);
+        if (exact && run.size() > 1) {
+            sorted.assign(run.begin(), run.end());
+            std::stable_sort(sorted.begin(), sorted.end(),
                              [&](const HashedRow& a, const HashedRow& b) { return key(a) < key(b); });
-        // Each group of one key (the whole run unless exact): its k-th old row with its k-th new row.
+            run = sorted;
+        }
         for (size_t group = 0, end; group < run.size(); group = end) {
             for (end = group + 1; end < run.size() && (!exact || key(run[end]) == key(run[group])); ++end) {
             }
-            const size_t firstNew =
-                size_t(std::find_if(run.begin() + std::ptrdiff_t(group), run.begin() + std::ptrdiff_t(end),
-                                    [](const HashedRow& r) { return r.New != 0; }) -
-                       run.begin());
+            size_t firstNew = group;
+            while (firstNew < end && run[firstNew].New == 0)
+                ++firstNew;
             for (size_t o = group, n = firstNew; o < firstNew && n < end; ++o, ++n)
                 partner[run[n].Row] = run[o].Row;
         }

@@ -181,6 +181,10 @@ private:
             (closest &&
              (closest->Text != lean->Text || !(closest->Found.FoundList == lean->Found.FoundList))))
             Broken(where + ": the closest search with and without part lists differs");
+        if (!full_.Found.FoundList.empty()) {
+            if (closest) Broken(where + ": a closest search offered for a search that finds parts");
+            return;
+        }
         std::vector<std::string> keys;
         for (const DeviceRef& ref : full_.CandidateList)
             keys.push_back(chip::UpperAZ(cat_.PartName(ref.Device).substr(0, chip::KeyLength)));
@@ -192,8 +196,7 @@ private:
         bool cut = false;
         for (std::string_view word : chip::SplitTypedWords(text)) {
             const std::string upper = chip::UpperAZ(word);
-            if (full_.Found.FoundList.empty() && !chip::IsManufacturerWord(full_.Index(), upper) &&
-                !held(upper)) {
+            if (!chip::IsManufacturerWord(full_.Index(), upper) && !held(upper)) {
                 for (size_t n = std::min(upper.size(), chip::KeyLength); n >= chip::MinPieceLength; --n) {
                     if (held(upper.substr(0, n))) {
                         word = word.substr(0, n);
