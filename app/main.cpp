@@ -1,5 +1,7 @@
-// Program start: the application, the main window, the report object, then the message loop until the
-// main window closes. Objects end in the reverse order.
+// Program start: the command line (app/ProgramStart.h), the application, the main window (on the folder
+// the command line names, if any), the report object, then the message loop until the main window closes.
+// Objects end in the reverse order.
+#include "app/ProgramStart.h"
 #include "gui/browser/DeviceSelect.h"
 #include "gui/output/DeviceRpt.h"
 
@@ -7,15 +9,23 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <iostream>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<std::string> info = InfoRequest(argc, argv)) {
+        std::cout << *info;
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel Device Programmer"));
     // Ties the window to the installed desktop entry (its menu item and icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.DeviceList"));
+    const StartFolder start = ReadStartFolder(QApplication::arguments());
+    if (start.ExitCode) return *start.ExitCode;
 
     TformDeviceSelect formDeviceSelect;
+    if (!start.Folder.isEmpty()) formDeviceSelect.SetProgramFolder(start.Folder);
     const auto report = std::make_unique<TQRListForm>(formDeviceSelect);
     QRListForm = report.get();
     formDeviceSelect.PreviewHandler = [&formDeviceSelect] { QRListForm->Preview(&formDeviceSelect); };

@@ -1,6 +1,10 @@
-// Browser speed on one catalogue: search keystrokes, column sorts, the export, candidate builds.
-// The catalogue comes from CHIP_BENCH_CATALOGUE; words from CHIP_BENCH_PART_WORD, CHIP_BENCH_MFR_WORD.
+// Browser speed on one catalogue: search keystrokes, the closest search for a marking, column sorts, the
+// export, candidate builds, the diff against a later version.
+// The catalogue comes from CHIP_BENCH_CATALOGUE; words from CHIP_BENCH_PART_WORD, CHIP_BENCH_MFR_WORD;
+// chip markings for the closest search from CHIP_BENCH_MARKING and CHIP_BENCH_MARKING2; a later version
+// of the catalogue for the diff from CHIP_BENCH_CATALOGUE2.
 #include "core/browser/DeviceBrowser.h"
+#include "core/output/CatalogueDiff.h"
 #include "core/output/ExportText.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +32,38 @@ void Search(benchmark::State& state, std::string text, bool orMode) {
         benchmark::DoNotOptimize(browser->Found.FoundList.data());
     }
     state.counters["found"] = double(browser->Found.FoundList.size());
+}
+
+// The closest search for a text that finds nothing, as the window asks for it after that search: the
+// pieces, the new text and what it finds. box: a filter box to narrow the candidates first, or none.
+void Closest(benchmark::State& state, std::string text, bool orMode, chip::FilterTag box) {
+    chip::FilterPositions pos = chip::AllPositions(Cat());
+    if (box == chip::TagAdapter) pos.Adapter = 0;
+    browser->BuildCandidates(pos);
+    browser->RunNameSearch(text, orMode);
+    std::optional<chip::ClosestSearch> closest;
+    for (auto _ : state) {
+        closest = browser->Closest(text, orMode);
+        benchmark::DoNotOptimize(closest);
+    }
+    if (!closest)
+        state.SkipWithError(("nothing to offer for '" + text + "'").c_str());
+    else
+        state.SetLabel("'" + text + "' -> '" + closest->Text + "', " + std::to_string(closest->PartCount()) +
+                       " parts");
+    browser->BuildCandidates(chip::AllPositions(Cat()));
+}
+
+// What changed between the catalogue and another version of it (loaded once, outside the timing).
+void Diff(benchmark::State& state, const chip::Catalogue* newer) {
+    chip::CatalogueDiff diff;
+    for (auto _ : state) {
+        diff = chip::DiffCatalogues(Cat(), *newer);
+        benchmark::DoNotOptimize(diff.Changed.data());
+    }
+    state.counters["removed"] = double(diff.Removed.size());
+    state.counters["added"] = double(diff.Added.size());
+    state.counters["changed"] = double(diff.Changed.size());
 }
 
 // A sort of every row: with the column's per-load ranks (built before the timing, as the first click on
@@ -99,6 +135,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("search/or", Search, part + " " + part2, true);
     benchmark::RegisterBenchmark("search/none", Search, std::string("QQZZQ"), false);
     benchmark::RegisterBenchmark("search/empty", Search, std::string(), false);
+    // A chip marking: a part number of the catalogue with an ordering suffix that no part number holds.
+    const std::string marking = Env("CHIP_BENCH_MARKING", "AT28C256-15PU");
+    const std::string marking2 = Env("CHIP_BENCH_MARKING2", "27C512-20");
+    benchmark::RegisterBenchmark("closest/marking", Closest, marking, false, chip::TagNone);
+    benchmark::RegisterBenchmark("closest/two", Closest, marking + " " + marking2, true, chip::TagNone);
+    benchmark::RegisterBenchmark("closest/adapter", Closest, marking, false, chip::TagAdapter);
     for (int c = 0; c < chip::ColumnCount; ++c) {
         const std::string n = std::to_string(c);
         benchmark::RegisterBenchmark(("sort/" + n).c_str(), Sort, c, false)->Unit(benchmark::kMillisecond);
@@ -111,6 +153,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("export", Export, Env("CHIP_BENCH_EXPORT", "/tmp/chip-bench-export.txt"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    // A later version of the catalogue (chipgen --revision) for the diff; the catalogue with itself too.
+    chip::Catalogue newer;
+    const std::string newerPath = Env("CHIP_BENCH_CATALOGUE2", "");
+    if (!newerPath.empty()) {
+        chip::LoadChipBin newerLoader(newer, "", nullptr);
+        newerLoader.FilePath = newerPath;
+        newerLoader.Execute();
+        benchmark::RegisterBenchmark("diff/revision", Diff, &newer)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("diff/same", Diff, &Cat())->Unit(benchmark::kMillisecond);
+    }
     for (int tag = 1; tag <= 3; ++tag)
         benchmark::RegisterBenchmark(("candidates/" + std::to_string(tag)).c_str(), Candidates, tag);
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 // the browser through this.
 #pragma once
 
+#include "core/browser/ClosestSearch.h"
 #include "core/browser/DeviceRows.h"
 #include "core/browser/HardwareFilters.h"
 #include "core/browser/NameSearch.h"
@@ -31,6 +32,11 @@ public:
         chip::RunNameSearch(cat_, index_, CandidateList, text, orMode, Found);
     }
     std::string Status() const { return StatusText(Found.MfrList.size(), Found.FoundList.size()); }
+    // The closest search (FindClosestSearch) for the text and mode of the last RunNameSearch, whose result
+    // Found still is: nothing unless that search found no part.
+    std::optional<ClosestSearch> Closest(std::string_view text, bool orMode) const {
+        return FindClosestSearch(cat_, index_, CandidateList, text, orMode, Found);
+    }
 
     size_t RowCount() const { return Found.FoundList.size(); }
     DeviceRow Row(size_t i) const { return MakeDeviceRow(cat_, Found.FoundList[i]); }

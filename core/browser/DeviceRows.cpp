@@ -19,59 +19,61 @@ const std::array<std::string_view, ColumnCount> ColumnCaptions = [] {
     return captions;
 }();
 
-void AppendCellText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& out) {
-    if (column == ColManufacturer) {
-        out += cat.Manufacturer(ref.Mfr).Name();
-        return;
-    }
+std::string_view ListText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& buffer) {
     const DeviceRecord d = cat.Device(ref.Device);
     switch (column) {
+    case ColManufacturer:
+        return cat.Manufacturer(ref.Mfr).Name();
     case ColPartNumber:
-        out += d.PartNumber();
-        break;
+        return d.PartNumber();
     case ColPackage:
     case ColConverter:
-        cat.AppendNameList(ref.Device, column == ColPackage, out);
-        break;
+        buffer.clear();
+        cat.AppendNameList(ref.Device, column == ColPackage, buffer);
+        return buffer;
     case ColBoard:
-        out += cat.BoardName(d.AdapterId(), d.BoardId());
-        break;
+        return cat.BoardName(d.AdapterId(), d.BoardId());
     case ColAdapter:
-        out += cat.AdapterName(d.AdapterId());
-        break;
-    case ColLevel: {
-        // The level byte plus one, in decimal.
-        const unsigned level = d.Level() + 1u;
-        if (level >= 100) out += char('0' + level / 100);
-        if (level >= 10) out += char('0' + level / 10 % 10);
-        out += char('0' + level % 10);
-        break;
+        return cat.AdapterName(d.AdapterId());
+    case ColLevel:
+        buffer = std::to_string(int(d.Level()) + 1);
+        return buffer;
+    case ColType: {
+        const uint16_t index = d.TypeIndex();
+        return index < cat.TypeTable.size() ? cat.Type(index).Name() : std::string_view();
     }
-    case ColType:
-        out += cat.TypeName(d.TypeIndex());
-        break;
     default:
-        break;
+        return {};
     }
 }
 
 DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref) {
     DeviceRow row;
     row.Device = ref.Device;
-    for (int c = 0; c < ColType; ++c)
-        AppendCellText(cat, ref, c, row.Text[size_t(c)]);
-    try {
-        AppendCellText(cat, ref, ColType, row.Text[ColType]);
-    } catch (const ListIndexError& e) {
-        row.Error = e.what();
-    }
+    std::string buffer;
+    for (int column = 0; column < ColumnCount; ++column)
+        row.Text[size_t(column)] = ListText(cat, ref, column, buffer);
+    const uint16_t type = cat.Device(ref.Device).TypeIndex();
+    if (type >= cat.TypeTable.size()) row.Error = ListIndexError(type).what();
     return row;
 }
 
 std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column) {
-    std::string text;
-    AppendCellText(cat, ref, column, text);
-    return text;
+    if (column == ColType) return std::string(cat.TypeName(cat.Device(ref.Device).TypeIndex()));
+    std::string buffer;
+    return std::string(ListText(cat, ref, column, buffer));
+}
+
+void AppendCellText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& out) {
+    // Name lists straight into out; the other texts are views or a few digits.
+    if (column == ColPackage || column == ColConverter) {
+        cat.AppendNameList(ref.Device, column == ColPackage, out);
+    } else if (column == ColType) {
+        out += cat.TypeName(cat.Device(ref.Device).TypeIndex());
+    } else {
+        std::string digits;
+        out += ListText(cat, ref, column, digits);
+    }
 }
 
 int OrdinalCompare(std::string_view a, std::string_view b) {
@@ -91,18 +93,6 @@ int OrdinalCompare(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-namespace {
-// A column's text as sorts compare it: the list's text, except that a type index beyond the table sorts as
-// an empty text instead of raising.
-std::string SortText(const Catalogue& cat, const DeviceRef& ref, int column) {
-    if (column == ColType) {
-        const uint16_t index = cat.Device(ref.Device).TypeIndex();
-        return index < cat.TypeTable.size() ? std::string(cat.Type(index).Name()) : std::string();
-    }
-    return CellText(cat, ref, column);
-}
-} // namespace
-
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b) {
     const int column = sort.SortColumn;
     const int dir = column >= 0 && column < ColumnCount ? sort.SortDirection[size_t(column)] : 1;
@@ -110,7 +100,8 @@ int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a,
     if (column == ColLevel) {
         r = int(cat.Device(a.Device).Level()) - int(cat.Device(b.Device).Level());
     } else {
-        r = OrdinalCompare(SortText(cat, a, column), SortText(cat, b, column));
+        std::string bufferA, bufferB;
+        r = OrdinalCompare(ListText(cat, a, column, bufferA), ListText(cat, b, column, bufferB));
     }
     return r * dir;
 }
@@ -275,7 +266,8 @@ void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std
         if (column == ColManufacturer && r.Mfr == lastMfr && !texts.empty()) continue;
         lastMfr = r.Mfr;
         const uint32_t id = RankId(cat, column, r);
-        if (texts.find(id) == texts.end()) texts.emplace(id, SortText(cat, r, column));
+        std::string buffer;
+        if (texts.find(id) == texts.end()) texts.emplace(id, ListText(cat, r, column, buffer));
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)

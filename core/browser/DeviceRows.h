@@ -41,6 +41,12 @@ struct DeviceRow {
 // The row producer: all eight texts of the entry.
 DeviceRow MakeDeviceRow(const Catalogue& cat, const DeviceRef& ref);
 
+// One column's text as the row shows it, without a copy of what the catalogue holds: a view into the
+// image, or into buffer for the texts that are built (the name lists, the level). A type index beyond the
+// type table gives the empty text that the row shows (MakeDeviceRow also sets its Error). Sorts compare
+// these texts.
+std::string_view ListText(const Catalogue& cat, const DeviceRef& ref, int column, std::string& buffer);
+
 // One column's text (the Type column throws ListIndexError beyond the type table).
 std::string CellText(const Catalogue& cat, const DeviceRef& ref, int column);
 // The same text appended to out, with no allocation of its own (the export's line formatter).
@@ -56,8 +62,8 @@ struct SortState {
     std::array<int, ColumnCount> SortDirection{-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-// The row comparison: the column's ordinal text comparison (Level: the level bytes' difference), times
-// the column's direction.
+// The row comparison: the column's ordinal comparison of ListText (Level: the level bytes' difference),
+// times the column's direction.
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b);
 
 // Ranks of the columns' sort texts over every device of a catalogue: a device's rank orders its text among

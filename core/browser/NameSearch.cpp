@@ -18,16 +18,6 @@ std::string_view FormPartKey(const Catalogue& cat, RecordRef device, char (&buff
     return {buffer, part.size()};
 }
 
-// Whether key holds word; keys are at most 32 bytes, where a plain loop beats the library's search.
-bool Holds(std::string_view key, std::string_view word) {
-    if (word.empty() || word.size() > key.size()) return false;
-    const char first = word[0];
-    for (size_t i = 0, last = key.size() - word.size(); i <= last; ++i)
-        if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
-            return true;
-    return false;
-}
-
 std::string_view TrimLeft(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && IsBlankOrControl(s[i]))
@@ -37,6 +27,16 @@ std::string_view TrimLeft(std::string_view s) {
 
 } // namespace
 
+// Keys are at most 32 bytes, where a plain loop beats the library's search.
+bool KeyHolds(std::string_view key, std::string_view word) {
+    if (word.empty() || word.size() > key.size()) return false;
+    const char first = word[0];
+    for (size_t i = 0, last = key.size() - word.size(); i <= last; ++i)
+        if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
+            return true;
+    return false;
+}
+
 std::string UpperAZ(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -44,17 +44,24 @@ std::string UpperAZ(std::string_view text) {
     return out;
 }
 
-void SplitWords(std::string_view text, std::vector<std::string>& PartWords) {
+std::vector<std::string_view> SplitTypedWords(std::string_view text) {
+    std::vector<std::string_view> words;
     std::string_view rest = TrimLeft(text);
     while (!rest.empty()) {
         const size_t space = rest.find(' ');
         if (space == std::string_view::npos) {
-            PartWords.push_back(UpperAZ(rest));
-            return;
+            words.push_back(rest);
+            break;
         }
-        PartWords.push_back(UpperAZ(rest.substr(0, space)));
+        words.push_back(rest.substr(0, space));
         rest = TrimLeft(rest.substr(space + 1));
     }
+    return words;
+}
+
+void SplitWords(std::string_view text, std::vector<std::string>& PartWords) {
+    for (std::string_view word : SplitTypedWords(text))
+        PartWords.push_back(UpperAZ(word));
 }
 
 bool IsWordStartMatch(std::string_view word, std::string_view key) {
@@ -141,6 +148,13 @@ std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
         }
         return hits;
     }
+    for (uint32_t d : PairHolders(word))
+        if (word.size() == 2 || KeyHolds(PartKey(d), word)) hits.push_back(d);
+    return hits;
+}
+
+std::span<const uint32_t> SearchIndex::PairHolders(std::string_view word) const {
+    if (word.size() < 2 || !HasPartLists()) return {};
     size_t best = 0, bestCount = SIZE_MAX;
     for (size_t i = 0; i + 1 < word.size(); ++i) {
         const size_t pair =
@@ -151,11 +165,7 @@ std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
             bestCount = count;
         }
     }
-    for (uint32_t k = pairStart_[best]; k < pairStart_[best + 1]; ++k) {
-        const uint32_t d = pairDevices_[k];
-        if (word.size() == 2 || Holds(PartKey(d), word)) hits.push_back(d);
-    }
-    return hits;
+    return std::span<const uint32_t>(pairDevices_).subspan(pairStart_[best], bestCount);
 }
 
 // --- the search -----------------------------------------------------------------------------------------
@@ -163,7 +173,7 @@ std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
 namespace {
 bool PartMatches(const std::vector<std::string>& partWords, std::string_view key, bool orMode) {
     for (const std::string& w : partWords) {
-        const bool occurs = Holds(key, w);
+        const bool occurs = KeyHolds(key, w);
         if (orMode && occurs) return true;
         if (!orMode && !occurs) return false;
     }
@@ -177,22 +187,25 @@ bool MfrMatches(const std::vector<std::string>& mfrWords, std::string_view key) 
 }
 } // namespace
 
+bool IsManufacturerWord(const SearchIndex& index, std::string_view word) {
+    for (size_t m = 0; m < index.MfrCount(); ++m)
+        if (IsWordStartMatch(word, index.MfrKey(m))) return true;
+    return false;
+}
+
+std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
+                                  char (&buffer)[KeyLength]) {
+    return index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
+}
+
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
                    std::string_view text, bool orMode, SearchResult& result) {
     std::vector<std::string> partWords, mfrWords;
-    SplitWords(text, partWords);
-
-    // Classification: a word that begins a word of some manufacturer's key is a manufacturer word.
-    const size_t mfrCount = cat.ManufacturerTable.size();
-    for (size_t m = 0; m < mfrCount && !partWords.empty(); ++m) {
-        const std::string_view key = index.MfrKey(m);
-        for (size_t j = partWords.size(); j-- > 0;) {
-            if (IsWordStartMatch(partWords[j], key)) {
-                mfrWords.push_back(std::move(partWords[j]));
-                partWords.erase(partWords.begin() + std::ptrdiff_t(j));
-            }
-        }
+    for (std::string_view typed : SplitTypedWords(text)) {
+        std::string word = UpperAZ(typed);
+        (IsManufacturerWord(index, word) ? mfrWords : partWords).push_back(std::move(word));
     }
+    const size_t mfrCount = index.MfrCount();
 
     // Which manufacturers pass, decided once per manufacturer rather than once per device.
     std::vector<uint8_t> mfrPasses;
@@ -243,9 +256,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         }
         if (!partWords.empty() && !byIndex) {
             char buffer[KeyLength];
-            const std::string_view key =
-                index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
-            if (!PartMatches(partWords, key, orMode)) return;
+            if (!PartMatches(partWords, CandidatePartKey(cat, index, ref, buffer), orMode)) return;
         }
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));

@@ -5,6 +5,7 @@
 #include "core/browser/DeviceRef.h"
 #include "core/catalogue/ChipBinThr.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,18 @@ constexpr size_t KeyLength = 32; // search keys and MfrList entries hold at most
 // Upper-cases a to z only; every other byte stays.
 std::string UpperAZ(std::string_view text);
 
-// Appends the words of text, upper-cased, to PartWords. Only the space separates words; characters of
-// codes 0 to 32 are dropped at the start and after each separating space.
+// The words of text as typed, in text order. Only the space separates words; characters of codes 0 to 32
+// are dropped at the start and after each separating space, so a word is never empty.
+std::vector<std::string_view> SplitTypedWords(std::string_view text);
+
+// Appends the words of text (SplitTypedWords), upper-cased, to PartWords.
 void SplitWords(std::string_view text, std::vector<std::string>& PartWords);
 
 // True when the first occurrence of word in key is at the key's start or right after a space.
 bool IsWordStartMatch(std::string_view word, std::string_view key);
+
+// Whether key holds word anywhere (how a part word matches a part key); an empty word is held nowhere.
+bool KeyHolds(std::string_view key, std::string_view word);
 
 // Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
 class SearchIndex {
@@ -30,6 +37,7 @@ public:
     // key as it goes, which is cheaper for a process that searches once than building the lists.
     explicit SearchIndex(const Catalogue& cat, bool partLists = true);
     bool HasPartLists() const { return !pairStart_.empty(); }
+    size_t MfrCount() const { return mfrRefs_.size(); }
     // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
     std::string_view MfrKey(size_t mfrPosition) const;
     // Position in ManufacturerTable of the manufacturer record at r (valid for every manufacturer of the
@@ -41,6 +49,9 @@ public:
 
     // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
     std::vector<uint32_t> PartsHolding(std::string_view word) const;
+    // For a word of 2 to 32 bytes (with part lists): the ordinals of the devices whose key holds the word's
+    // rarest pair of bytes, ascending; every device whose key holds the word is among them.
+    std::span<const uint32_t> PairHolders(std::string_view word) const;
 
 private:
     std::string mfrKeys_;
@@ -59,6 +70,15 @@ struct SearchResult {
     DeviceRefList FoundList;
     std::vector<std::string_view> MfrList; // first 32 characters of each found manufacturer's name
 };
+
+// Whether an upper-cased word of a search text is a manufacturer word: one that begins a word of some
+// manufacturer's key (IsWordStartMatch), whether or not that manufacturer has candidates. Every other
+// word is a part word, looked for anywhere in part keys.
+bool IsManufacturerWord(const SearchIndex& index, std::string_view word);
+
+// The part key of a candidate: the index's when it has part lists, else formed into buffer.
+std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
+                                  char (&buffer)[KeyLength]);
 
 // Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,

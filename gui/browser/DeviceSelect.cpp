@@ -1,5 +1,6 @@
 #include "gui/browser/DeviceSelect.h"
 
+#include "core/base/FileLookup.h"
 #include "core/browser/Columns.h"
 #include "core/output/ExportText.h"
 #include "gui/browser/DeviceListModel.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -477,7 +479,10 @@ void TformDeviceSelect::ConnectDeviceListChange() {
 
 void TformDeviceSelect::SetProgramFolder(const QString& folder) {
     ProgramFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    DataFolder = ProgramFolder + QStringLiteral("bin/");
+    // Found like the files in it: a folder copied from a programmer's own software may say BIN or Bin.
+    DataFolder = QFile::decodeName(
+                     chip::FindFileInFolder(QFile::encodeName(ProgramFolder).toStdString(), "bin").c_str()) +
+                 QLatin1Char('/');
 }
 
 QString TformDeviceSelect::StatusText() const {

@@ -35,8 +35,9 @@ public:
     explicit TformDeviceSelect(QWidget* parent = nullptr);
     ~TformDeviceSelect() override;
 
-    // Points the window at another program folder (tests); call before the first show. The catalogue is
-    // read from its bin/ folder and help topics from its Device.hlp.
+    // Points the window at another program folder (the command line's FOLDER, tests); call before the
+    // first show. The catalogue is read from its bin/ folder and help topics from its Device.hlp, each
+    // name found in any letter case when the exact one is missing.
     void SetProgramFolder(const QString& folder);
 
     // --- controls (named as in the form) ------------------------------------------------------------

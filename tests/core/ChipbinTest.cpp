@@ -157,6 +157,99 @@ TEST_F(Chipbin, ListOptions) {
     }
 }
 
+TEST_F(Chipbin, ListClosest) {
+    const std::string replaced = "closest: \"AT28C256-15PU\" -> \"AT28C256\"\n";
+    struct Case {
+        std::string args;
+        std::string out, err;
+    } cases[] = {
+        {"--status --search AT28C256-15PU", "0 Mfr., 0 Parts Found.\n", ""},
+        {"--status --search AT28C256-15PU --closest", "1 Mfr., 1 Parts Found.\n", replaced},
+        {"--mfr-list --search 'atmel at28c256-15pu' --closest", "Atmel\n",
+         "closest: \"at28c256-15pu\" -> \"at28c256\"\n"},
+        // Adapter ADP2 leaves AT29C010 and EL1: AT2 is the longest piece one of them holds.
+        {"--format csv --search AT28C256-15PU --closest --adapter 1",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n",
+         "closest: \"AT28C256-15PU\" -> \"AT2\"\n"},
+        {"--format csv --search 'AT28C256-15PU AT29C010-70' --or --closest --sort part --desc",
+         "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n"
+         "Atmel,AT29C010,\"PLCC,32, DIP8\",none,\"CNV \"\"4\"\"\",ADP2,1,Flash\r\n"
+         "Atmel,AT28C256,DIP8,SB-3,,ADP1,3,EPROM\r\n",
+         replaced + "closest: \"AT29C010-70\" -> \"AT29C010\"\n"},
+        // And: the piece and 29 meet in no part; the new text is still what is listed.
+        {"--status --search 'AT28C256-15PU 29' --closest", "0 Mfr., 0 Parts Found.\n", replaced},
+        {"--status --search 'AT28C256-15PU 29' --or --closest", "1 Mfr., 1 Parts Found.\n", ""},
+        {"--status --search QQZZ-15 --closest", "0 Mfr., 0 Parts Found.\n", ""},
+        {"--status --search AT28 --closest", "1 Mfr., 1 Parts Found.\n", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = Run("list " + ShellQuote(path) + " " + c.args);
+        EXPECT_EQ(r.ExitCode, 0) << c.args << ": " << r.Err;
+        EXPECT_EQ(r.Out, c.out) << c.args;
+        EXPECT_EQ(r.Err, c.err) << c.args;
+    }
+}
+
+TEST_F(Chipbin, DiffTextJsonAndExitStatus) {
+    // The fixture's next version: AT28C256 moves to ADP2 and level 4, AT29C010 goes, AT49F040 comes.
+    ChipWriter w;
+    w.Version("DEMO 1.1").Type("EPROM").Type("Flash").Adapter(1, "ADP1").Adapter(2, "ADP2");
+    w.Board(1, 3, "SB-3").Package(1, "DIP8").Package(2, "PLCC,32").Converter(4, "CNV \"4\"");
+    w.Mfr("Atmel").Device({.Part = "AT28C256", .AdapterId = 2, .BoardId = 3, .Packages = {1}, .Level = 3});
+    w.Device({.Part = "AT49F040", .AdapterId = 2, .Packages = {2}, .TypeIndex = 1});
+    w.Mfr("\xc9lan Semi").Device({.Part = "EL1", .AdapterId = 2, .TypeIndex = 7, .Level = 9});
+    const std::string newer = dir.File("NEW.BIN");
+    w.WriteFile(newer);
+    const std::string both = ShellQuote(path) + " " + ShellQuote(newer);
+
+    auto r = Run("diff " + both);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Out, "- Atmel AT29C010\n"
+                     "+ Atmel AT49F040\n"
+                     "~ Atmel AT28C256; DB/SB: SB-3 -> not found; Adapter: ADP1 -> ADP2; Level: 3 -> 4\n"
+                     "1 removed, 1 added, 1 changed\n");
+    EXPECT_EQ(r.Err, "") << "EL1's bad type index reads as the same empty Type in both";
+
+    r = Run("diff " + both + " --format json");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out,
+              "{\"removed\":[\n"
+              "{\"Manufacturer\":\"Atmel\",\"Part Number\":\"AT29C010\",\"Package\":\"PLCC,32, DIP8\","
+              "\"DB/SB\":\"none\",\"Converter\":\"CNV \\\"4\\\"\",\"Adapter\":\"ADP2\",\"Level\":1,"
+              "\"Type\":\"Flash\"}\n],\"added\":[\n"
+              "{\"Manufacturer\":\"Atmel\",\"Part Number\":\"AT49F040\",\"Package\":\"PLCC,32\","
+              "\"DB/SB\":\"none\",\"Converter\":\"\",\"Adapter\":\"ADP2\",\"Level\":1,\"Type\":"
+              "\"Flash\"}\n],\"changed\":[\n"
+              "{\"Manufacturer\":\"Atmel\",\"Part Number\":\"AT28C256\",\"changes\":{\"DB/SB\":[\"SB-3\","
+              "\"not found\"],\"Adapter\":[\"ADP1\",\"ADP2\"],\"Level\":[3,4]}}\n]}\n");
+
+    r = Run("diff " + ShellQuote(newer) + " " + ShellQuote(newer) + " --format json");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "{\"removed\":[],\"added\":[],\"changed\":[]}\n");
+    EXPECT_EQ(Run("diff " + ShellQuote(path) + " " + ShellQuote(path)).Out,
+              "0 removed, 0 added, 0 changed\n");
+
+    // --output: the file holds what standard output would; neither catalogue is ever replaced.
+    const std::string out = dir.File("changes.txt");
+    r = Run("diff " + both + " --output " + ShellQuote(out));
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    std::ifstream f(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), Run("diff " + both).Out);
+    r = Run("diff " + both + " --output " + ShellQuote(newer));
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err, "chipbin: " + newer + ": cannot replace the device catalogue being read\n");
+
+    for (const std::string& args : {ShellQuote(path) + " " + ShellQuote(dir.File("missing.bin")),
+                                    ShellQuote(dir.File("missing.bin")) + " " + ShellQuote(path),
+                                    ShellQuote(path), both + " --format csv"}) {
+        r = Run("diff " + args);
+        EXPECT_EQ(r.ExitCode, 2) << args;
+        EXPECT_TRUE(r.Out.empty()) << args;
+        EXPECT_FALSE(r.Err.empty()) << args;
+    }
+}
+
 TEST_F(Chipbin, SortNamesAreTheColumnNumbers) {
     const std::string names[] = {"manufacturer", "part",    "package", "board",
                                  "converter",    "adapter", "level",   "type"};

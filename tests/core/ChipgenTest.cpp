@@ -38,6 +38,26 @@ TEST(Chipgen, SameSeedSameBytes) {
         << "chipgen passes its options to the library as given";
 }
 
+TEST(Chipgen, RevisionIsALaterVersionOfTheSeedsCatalogue) {
+    testsupport::TempDir dir;
+    const std::string base = Generate(dir, "base.bin", "--devices 20000 --manufacturers 100 --seed 3");
+    const std::string next =
+        Generate(dir, "next.bin", "--devices 20000 --manufacturers 100 --seed 3 --revision 2");
+    EXPECT_EQ(next,
+              chipgen::Generate({.Devices = 20000, .Manufacturers = 100, .Seed = 3, .Revision = 2}).Bytes());
+    chip::Catalogue older, newer;
+    chip::LoadChipBin a(older, "", nullptr), b(newer, "", nullptr);
+    a.FilePath = dir.File("base.bin");
+    b.FilePath = dir.File("next.bin");
+    a.Execute();
+    b.Execute();
+    EXPECT_TRUE(chip::LoadCheckFailures(newer).empty());
+    EXPECT_EQ(older.ManufacturerTable.size(), newer.ManufacturerTable.size());
+    // About 1 in 100 devices each dropped and added: the count stays near, but the files differ.
+    EXPECT_NE(base, next);
+    EXPECT_NEAR(double(newer.DeviceCount()), 20000.0, 100.0);
+}
+
 TEST(Chipgen, HoldsTheCasesTheBrowserShows) {
     testsupport::TempDir dir;
     Generate(dir, "CHIP.BIN", "--devices 20000 --manufacturers 300 --seed 1");

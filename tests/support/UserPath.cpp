@@ -2,6 +2,7 @@
 
 #include "core/base/Win1252.h"
 #include "core/browser/DeviceBrowser.h"
+#include "core/output/CatalogueDiff.h"
 #include "core/output/ExportText.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ public:
     void All() {
         const chip::FilterPositions all = chip::AllPositions(cat_);
         CheckBoxItems();
+        // A catalogue against itself: every row pairs with itself and no text differs, whatever the
+        // records hold, also when every key shares its hash with others.
+        for (uint64_t hashMask : {~uint64_t(0), uint64_t(7)})
+            if (!chip::DiffCatalogues(cat_, cat_, hashMask).Empty())
+                Broken("the catalogue differs from itself");
         std::vector<chip::FilterPositions> positions = {all};
         for (int i = 0; i < 2; ++i) {
             chip::FilterPositions p{Pick(int(cat_.AdapterTable.size())), Pick(int(cat_.BoardTable.size())),
@@ -87,13 +93,9 @@ private:
     std::string Word() {
         const size_t devices = cat_.DeviceCount();
         const size_t mfrs = cat_.ManufacturerTable.size();
-        const int kind = int(rng_() % 8);
-        if (kind < 4 && devices > 0) {
-            size_t n = rng_() % cat_.ChipSequence.size();
-            while (!cat_.IsDevice(cat_.ChipSequence[n]))
-                n = (n + 1) % cat_.ChipSequence.size();
-            return Piece(cat_.PartName(cat_.ChipSequence[n]));
-        }
+        const int kind = int(rng_() % 10);
+        if (kind < 4 && devices > 0) return Piece(SomePartName());
+        if (kind >= 8 && devices > 0) return Marking(SomePartName());
         if (kind < 7 && mfrs > 0) {
             std::string_view name = cat_.Manufacturer(cat_.ManufacturerTable[rng_() % mfrs]).Name();
             const size_t space = name.find(' ', rng_() % (name.size() + 1));
@@ -103,6 +105,18 @@ private:
             return std::string(name.substr(0, 1 + rng_() % 6));
         }
         return "ZQX";
+    }
+    std::string_view SomePartName() {
+        size_t n = rng_() % cat_.ChipSequence.size();
+        while (!cat_.IsDevice(cat_.ChipSequence[n]))
+            n = (n + 1) % cat_.ChipSequence.size();
+        return cat_.PartName(cat_.ChipSequence[n]);
+    }
+    // A chip marking: a leading piece of a part number (often all of it) and an ordering suffix.
+    std::string Marking(std::string_view part) {
+        static const char* const suffixes[] = {"-15PU", "-70JC", "/883", "-20", "X", "-12345678901234567890"};
+        const size_t keep = rng_() % 2 ? part.size() : rng_() % (part.size() + 1);
+        return std::string(part.substr(0, keep)) + suffixes[rng_() % std::size(suffixes)];
     }
     std::string Piece(std::string_view text) {
         if (text.empty()) return "Q";
@@ -131,6 +145,7 @@ private:
             }
         }
         CheckManufacturers(where);
+        CheckClosest(where, text, orMode);
         const DeviceRefList unsorted = found;
         for (int column = 0; everySort && column < chip::ColumnCount; ++column) {
             for (int direction : {1, -1})
@@ -154,6 +169,56 @@ private:
                     mfrs[i])
                 Broken(where + ": the jump to manufacturer " + std::to_string(i) + " misses");
         }
+    }
+
+    // The closest search with and without part lists against a plain model of the rule: each part word
+    // that no candidate's key holds becomes its longest leading piece of 3 or more characters that one
+    // holds; the new text finds what a search of it finds.
+    void CheckClosest(const std::string& where, const std::string& text, bool orMode) {
+        const std::optional<chip::ClosestSearch> closest = full_.Closest(text, orMode);
+        const std::optional<chip::ClosestSearch> lean = lean_.Closest(text, orMode);
+        if (closest.has_value() != lean.has_value() ||
+            (closest &&
+             (closest->Text != lean->Text || !(closest->Found.FoundList == lean->Found.FoundList))))
+            Broken(where + ": the closest search with and without part lists differs");
+        if (!full_.Found.FoundList.empty()) {
+            if (closest) Broken(where + ": a closest search offered for a search that finds parts");
+            return;
+        }
+        std::vector<std::string> keys;
+        for (const DeviceRef& ref : full_.CandidateList)
+            keys.push_back(chip::UpperAZ(cat_.PartName(ref.Device).substr(0, chip::KeyLength)));
+        auto held = [&](const std::string& piece) {
+            return std::any_of(keys.begin(), keys.end(),
+                               [&](const std::string& key) { return key.find(piece) != std::string::npos; });
+        };
+        std::string expected;
+        bool cut = false;
+        for (std::string_view word : chip::SplitTypedWords(text)) {
+            const std::string upper = chip::UpperAZ(word);
+            if (!chip::IsManufacturerWord(full_.Index(), upper) && !held(upper)) {
+                for (size_t n = std::min(upper.size(), chip::KeyLength); n >= chip::MinPieceLength; --n) {
+                    if (held(upper.substr(0, n))) {
+                        word = word.substr(0, n);
+                        cut = true;
+                        break;
+                    }
+                }
+            }
+            expected += (expected.empty() ? "" : " ") + std::string(word);
+        }
+        if (!cut) {
+            if (closest) Broken(where + ": a closest search offered with no word to cut");
+            return;
+        }
+        if (!closest || closest->Text != expected) {
+            Broken(where + ": the closest search is not \"" + expected + "\"");
+            return;
+        }
+        chip::SearchResult again;
+        chip::RunNameSearch(cat_, full_.Index(), full_.CandidateList, closest->Text, orMode, again);
+        if (!(again.FoundList == closest->Found.FoundList) || again.MfrList != closest->Found.MfrList)
+            Broken(where + ": the closest search's parts are not what its text finds");
     }
 
     void CheckSort(const std::string& where, const DeviceRefList& rows, int column, int direction) {

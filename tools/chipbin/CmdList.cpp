@@ -8,8 +8,6 @@
 #include "core/browser/DeviceBrowser.h"
 #include "core/output/ExportText.h"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
 #include <map>
 
@@ -22,6 +20,7 @@ struct ListOptions {
     std::optional<int> Adapter, Board, Package;
     std::string Search;
     bool OrMode = false;
+    bool Closest = false;
     std::optional<int> SortColumn;
     bool Descending = false;
     std::string Format = "text";
@@ -53,92 +52,76 @@ std::string CsvField(std::string_view bytes) {
 
 // Writes the chosen form of the list to f; false when a write fails.
 bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b) {
-    std::string out;
-    auto flush = [&](bool force) {
-        if (!force && out.size() < (1u << 16)) return true;
-        const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-        out.clear();
-        return ok;
-    };
-    bool typeWarned = false;
-    auto row = [&](size_t i) {
-        chip::DeviceRow r = b.Row(i);
-        if (r.Error && !typeWarned) {
-            std::cerr << "chipbin: warning: " << *r.Error
-                      << " (a type index beyond the type table; the Type text is "
-                      << "left empty)\n";
-            typeWarned = true;
-        }
-        return r;
-    };
-
-    if (o.Status) {
-        out = b.Status() + "\n";
-    } else if (o.MfrList) {
-        for (std::string_view m : b.Found.MfrList) {
-            out += m;
-            out += '\n';
-        }
-    } else if (o.Format == "text") {
+    RowReader reader(b.Cat());
+    auto row = [&](size_t i) { return reader(b.Found.FoundList[i]); };
+    if (o.Format == "text" && !o.Status && !o.MfrList) {
         // The lines come straight from the catalogue; the Type column is not among them, but a type index
         // beyond the table is still worth the warning the other formats give.
         const chip::Catalogue& cat = b.Cat();
-        for (const chip::DeviceRef& ref : b.Found.FoundList) {
-            if (cat.Device(ref.Device).TypeIndex() >= cat.TypeTable.size()) {
-                row(size_t(&ref - b.Found.FoundList.data()));
+        for (size_t i = 0; i < b.RowCount(); ++i) {
+            if (cat.Device(b.Found.FoundList[i].Device).TypeIndex() >= cat.TypeTable.size()) {
+                row(i);
                 break;
             }
         }
         return chip::WriteExportText(f, cat, b.Found.FoundList);
+    }
+
+    BlockWriter out(f);
+    if (o.Status) {
+        out.Add(b.Status() + "\n");
+    } else if (o.MfrList) {
+        for (std::string_view m : b.Found.MfrList) {
+            out.Add(m);
+            out.Add("\n");
+        }
     } else if (o.Format == "csv") {
         for (const chip::ColumnInfo& column : chip::ColumnTable)
-            out += std::string(column.Id ? "," : "") += column.Caption;
-        out += "\r\n";
+            out.Add(std::string(column.Id ? "," : "") += column.Caption);
+        out.Add("\r\n");
         for (size_t i = 0; i < b.RowCount(); ++i) {
             const chip::DeviceRow r = row(i);
             for (int c = 0; c < chip::ColumnCount; ++c) {
-                if (c) out += ',';
-                out += CsvField(r.Text[size_t(c)]);
+                if (c) out.Add(",");
+                out.Add(CsvField(r.Text[size_t(c)]));
             }
-            out += "\r\n";
-            if (!flush(false)) return false;
+            if (!out.Add("\r\n")) return false;
         }
     } else { // json
-        out = "[";
+        out.Add("[");
         for (size_t i = 0; i < b.RowCount(); ++i) {
-            const chip::DeviceRow r = row(i);
-            nlohmann::ordered_json obj;
-            for (const chip::ColumnInfo& column : chip::ColumnTable) {
-                const std::string key(column.Caption);
-                const std::string& text = r.Text[size_t(column.Id)];
-                if (column.JsonNumber)
-                    obj[key] = std::stoi(text);
-                else
-                    obj[key] = chip::Win1252ToUtf8(text);
-            }
-            out += i ? ",\n" : "\n";
-            out += obj.dump();
-            if (!flush(false)) return false;
+            out.Add(i ? ",\n" : "\n");
+            if (!out.Add(RowJson(row(i)).dump())) return false;
         }
-        out += "\n]\n";
+        out.Add("\n]\n");
     }
-    return flush(true);
+    return out.Flush();
 }
 
 int RunList(const ListOptions& o) {
     chip::Catalogue cat;
     chip::LoadChipBin loader(cat, "", nullptr);
-    LoadCatalogue(cat, loader, o.Path);
-    // As the program goes on after the load check, the list still comes out.
-    for (std::string_view message : chip::LoadCheckFailures(cat))
-        std::cerr << "chipbin: warning: " << message << '\n';
+    LoadCatalogueWarning(cat, loader, o.Path);
 
     const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
                                     BoxPosition(o.Board, cat.BoardTable.size(), "board"),
                                     BoxPosition(o.Package, cat.PackageTable.size(), "package")};
     chip::DeviceBrowser b(cat, /*partLists=*/false); // one search: testing each candidate is cheaper
     b.BuildCandidates(pos);
-    b.RunNameSearch(chip::Utf8ToWin1252(o.Search), o.OrMode);
+    const std::string search = chip::Utf8ToWin1252(o.Search);
+    b.RunNameSearch(search, o.OrMode);
+    if (o.Closest) {
+        if (std::optional<chip::ClosestSearch> closest = b.Closest(search, o.OrMode)) {
+            for (const chip::WordPiece& r : closest->Replaced) {
+                std::cerr << "closest: ";
+                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Word));
+                std::cerr << " -> ";
+                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Piece));
+                std::cerr << '\n';
+            }
+            b.Found = std::move(closest->Found);
+        }
+    }
     if (o.SortColumn) {
         const chip::FilterPositions all = chip::AllPositions(cat);
         if (chip::ColumnSorts(*o.SortColumn, pos.Adapter == all.Adapter, pos.DB == all.DB))
@@ -178,6 +161,11 @@ void RegisterList(CLI::App& app, Action& action) {
                     "other words anywhere in part numbers")
         ->type_name("TEXT");
     cmd->add_flag("--or", o->OrMode, "Or mode: a device needs one of the part words (And mode needs all)");
+    cmd->add_flag("--closest", o->Closest,
+                  "when the search finds no device, search instead with each part word that no device "
+                  "of the filters holds cut to its longest leading piece (3 characters or more) that one "
+                  "holds, e.g. a chip marking AT28C256-15PU to AT28C256; the replaced words go to "
+                  "standard error");
     // A column by its name or its number; the check's message lists the map.
     std::map<std::string, int> columns;
     std::string names;
@@ -215,6 +203,7 @@ the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry 
 Examples:
   chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
   chipbin list CHIP.BIN --search "16F 18F" --or --format json
+  chipbin list CHIP.BIN --search AT28C256-15PU --closest
   chipbin list CHIP.BIN --adapter 0 --format csv
   chipbin list CHIP.BIN --mfr-list)");
     cmd->callback([&action, o] { action = [o] { return RunList(*o); }; });

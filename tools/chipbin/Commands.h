@@ -11,6 +11,7 @@ using Action = std::function<int()>;
 void RegisterInfo(CLI::App& app, Action& action);
 void RegisterDump(CLI::App& app, Action& action);
 void RegisterList(CLI::App& app, Action& action);
+void RegisterDiff(CLI::App& app, Action& action);
 void RegisterHelp(CLI::App& app, Action& action);
 
 } // namespace chipbin

@@ -1,11 +1,22 @@
 #include "Common.h"
 
+#include "core/base/Win1252.h"
+
+#include <iostream>
+
 namespace chipbin {
 
 void LoadCatalogue(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path) {
     loader.FilePath = path;
     loader.Execute();
     if (!catalogue.FileError.empty()) throw UsageError{catalogue.FileError};
+}
+
+void LoadCatalogueWarning(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path,
+                          const std::string& label) {
+    LoadCatalogue(catalogue, loader, path);
+    for (std::string_view message : chip::LoadCheckFailures(catalogue))
+        std::cerr << "chipbin: warning: " << (label.empty() ? "" : label + ": ") << message << '\n';
 }
 
 void WriteQuoted(std::ostream& out, std::string_view text) {
@@ -21,6 +32,34 @@ void WriteQuoted(std::ostream& out, std::string_view text) {
         }
     }
     out << '"';
+}
+
+chip::DeviceRow RowReader::operator()(const chip::DeviceRef& ref) {
+    chip::DeviceRow row = chip::MakeDeviceRow(cat_, ref);
+    if (row.Error && !warned_) {
+        std::cerr << "chipbin: warning: " << (label_.empty() ? "" : label_ + ": ") << *row.Error
+                  << " (a type index beyond the type table; the Type text is left empty)\n";
+        warned_ = true;
+    }
+    return row;
+}
+
+nlohmann::ordered_json JsonValue(const chip::ColumnInfo& column, const std::string& text) {
+    if (column.JsonNumber) return std::stoi(text);
+    return chip::Win1252ToUtf8(text);
+}
+
+nlohmann::ordered_json RowJson(const chip::DeviceRow& row) {
+    nlohmann::ordered_json obj;
+    for (const chip::ColumnInfo& column : chip::ColumnTable)
+        obj[std::string(column.Caption)] = JsonValue(column, row.Text[size_t(column.Id)]);
+    return obj;
+}
+
+bool BlockWriter::Flush() {
+    if (ok_ && !out_.empty()) ok_ = std::fwrite(out_.data(), 1, out_.size(), f_) == out_.size();
+    out_.clear();
+    return ok_;
 }
 
 } // namespace chipbin

@@ -1,8 +1,12 @@
 // What the chipbin subcommands share: loading a named catalogue file and reporting usage errors.
 #pragma once
 
+#include "core/browser/Columns.h"
 #include "core/catalogue/ChipBinThr.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,7 +27,46 @@ struct UsageError {
 // loader's reason when the file could not be opened or read.
 void LoadCatalogue(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path);
 
+// Loads the catalogue like LoadCatalogue and warns on standard error of each failed count comparison
+// (prefixed by label when it is not empty): the program goes on after the load check, and so does chipbin.
+void LoadCatalogueWarning(chip::Catalogue& catalogue, chip::LoadChipBin& loader, const std::string& path,
+                          const std::string& label = {});
+
 // Writes the bytes of text as they are, quoted, with " and \ escaped and bytes below 32 as \xNN.
 void WriteQuoted(std::ostream& out, std::string_view text);
+
+// Rows through the row producer; the first row whose type index lies beyond the type table is reported
+// on standard error (prefixed by label when it is not empty), once.
+class RowReader {
+public:
+    explicit RowReader(const chip::Catalogue& cat, std::string label = {}) : cat_(cat), label_(label) {}
+    chip::DeviceRow operator()(const chip::DeviceRef& ref);
+
+private:
+    const chip::Catalogue& cat_;
+    std::string label_;
+    bool warned_ = false;
+};
+
+// A column's value in JSON: a number for a numeric column, else the text decoded from Windows-1252.
+nlohmann::ordered_json JsonValue(const chip::ColumnInfo& column, const std::string& text);
+// A row as an object keyed by the column captions.
+nlohmann::ordered_json RowJson(const chip::DeviceRow& row);
+
+// Collects output and writes it to a file in blocks; every call returns false once a write has failed.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::FILE* f) : f_(f) {}
+    bool Add(std::string_view text) {
+        out_ += text;
+        return out_.size() < (1u << 16) || Flush();
+    }
+    bool Flush();
+
+private:
+    std::FILE* f_;
+    std::string out_;
+    bool ok_ = true;
+};
 
 } // namespace chipbin

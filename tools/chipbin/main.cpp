@@ -9,15 +9,18 @@ namespace {
 // line start; the man page turns them into its sections.
 constexpr const char* MainFooter = R"(
 Exit status:
-  0  success; for info: the file parsed to its end and every count of the load check holds
-  1  info only: the load check failed or a record runs past the end of the file
-  2  a usage error, a file that cannot be read (or written, for list --output), or no such help topic
+  0  success; for info: the file parsed to its end and every count of the load check holds; for diff:
+     the two catalogues list the same devices alike
+  1  info: the load check failed or a record runs past the end of the file; diff: the catalogues differ
+  2  a usage error, a file that cannot be read (or written, for --output), or no such help topic
 
 Files:
   CHIP.BIN    the catalogue; the desktop program reads the one in bin/ beside its program file
-              (installed: /usr/lib/devicelist/bin/CHIP.BIN, a link to /usr/share/devicelist/bin/CHIP.BIN)
+              (installed: /usr/lib/devicelist/bin/CHIP.BIN, a link to /usr/share/devicelist/bin/CHIP.BIN),
+              or in the folder "devicelist FOLDER" names
   Device.hlp  the device help file beside the program file
-              (installed: /usr/lib/devicelist/Device.hlp, a link to /usr/share/devicelist/Device.hlp)
+              (installed: /usr/lib/devicelist/Device.hlp, a link to /usr/share/devicelist/Device.hlp),
+              or in FOLDER
 
 Examples:
   chipbin info /usr/share/devicelist/bin/CHIP.BIN
@@ -25,6 +28,8 @@ Examples:
   chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt
   chipbin list CHIP.BIN --adapter 0 --format csv
   chipbin list CHIP.BIN --status
+  chipbin list CHIP.BIN --search AT28C256-15PU --closest
+  chipbin diff old/CHIP.BIN new/CHIP.BIN
   chipbin help /usr/share/devicelist/Device.hlp --context 1001
 
 Run "chipbin SUBCOMMAND --help" for the options of a subcommand.)";
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
     chipbin::RegisterInfo(app, action);
     chipbin::RegisterDump(app, action);
     chipbin::RegisterList(app, action);
+    chipbin::RegisterDiff(app, action);
     chipbin::RegisterHelp(app, action);
     // After the subcommands: a subcommand takes its parent's footer when it is created.
     app.footer(MainFooter);

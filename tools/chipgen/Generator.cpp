@@ -559,6 +559,23 @@ chip::ChipWriter Generate(const Options& options) {
     const std::vector<std::string> mfrs = MfrNames(rng, options.Manufacturers);
     const std::vector<uint32_t> shares = DeviceShares(rng, options.Devices, options.Manufacturers);
     DeviceMaker maker(rng, packages, converters);
+    // The revision's choices come from a source of their own, so that every device is made as in the
+    // seed's catalogue.
+    Rng revise(options.Seed * 0x9E3779B97F4A7C15ull + options.Revision);
+    auto writeDevice = [&](DeviceSpec d) {
+        const uint32_t roll = options.Revision ? revise.Below(1000) : 1000;
+        if (roll < 10) return;
+        if (roll < 20) d.Level = uint8_t(d.Level + 1);
+        if (roll >= 20 && roll < 30) {
+            d.AdapterId = Adapters[revise.Below(uint32_t(std::size(Adapters)))].Id;
+            d.BoardId = 0;
+        }
+        w.Device(d);
+        if (roll >= 30 && roll < 40) {
+            d.Part += "-R" + std::to_string(options.Revision);
+            w.Device(d);
+        }
+    };
     for (size_t m = 0; m < mfrs.size(); ++m) {
         w.Mfr(mfrs[m]);
         // Each manufacturer makes a few families; runs of one family keep like parts together.
@@ -568,7 +585,7 @@ chip::ChipWriter Generate(const Options& options) {
         int family = families[0];
         for (uint32_t i = 0; i < shares[m]; ++i) {
             if (rng.PerMille(100)) family = families[rng.Below(3)];
-            w.Device(maker.Make(family));
+            writeDevice(maker.Make(family));
         }
     }
 

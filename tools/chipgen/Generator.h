@@ -15,6 +15,11 @@ struct Options {
     uint32_t Devices = 1000;
     uint32_t Manufacturers = 50; // at most 65535: the header counts them in 16 bits
     uint64_t Seed = 1;
+    // 0: the catalogue of the seed. N: a later version of it, as a programmer's next release would be:
+    // of its devices about 1 in 100 dropped, 1 in 100 with another level, 1 in 100 on another adapter,
+    // and about 1 in 100 followed by a new device (the part number with a revision suffix). The rest of
+    // the bytes are those of the seed's catalogue.
+    uint32_t Revision = 0;
 };
 
 // A small fast generator (splitmix64); its sequence is fixed by its seed.

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
                    "number of manufacturer records (some stay empty)")
         ->check(CLI::Range(1u, 65535u));
     app.add_option("--seed", options.Seed, "seed of the random choices");
+    app.add_option("--revision", options.Revision,
+                   "a later version of the seed's catalogue: about 1% of the devices dropped, 2% changed "
+                   "(level or adapter), 1% new ones added (default 0: the seed's own)");
     auto* out = app.add_option("--output", output, "catalogue file to write");
     auto* dir =
         app.add_option("--corpus", corpus,

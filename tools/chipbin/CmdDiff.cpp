@@ -1,0 +1,159 @@
+// chipbin diff: what changed between two versions of a catalogue (chip::DiffCatalogues), as text lines or
+// JSON; the exit status says whether anything did, like diff(1).
+#include "Commands.h"
+#include "Common.h"
+
+#include "core/base/Win1252.h"
+#include "core/output/CatalogueDiff.h"
+#include "core/output/ExportText.h"
+
+#include <iostream>
+
+namespace chipbin {
+
+namespace {
+
+// Exit status when the catalogues differ.
+constexpr int ExitDiffers = 1;
+
+struct DiffOptions {
+    std::string OldPath, NewPath;
+    std::string Format = "text";
+    std::string Output;
+};
+
+class DiffWriter {
+public:
+    DiffWriter(const chip::Catalogue& older, const chip::Catalogue& newer, const DiffOptions& o)
+        : oldRows_(older, o.OldPath), newRows_(newer, o.NewPath) {}
+
+    bool Write(std::FILE* f, const chip::CatalogueDiff& diff, bool json) {
+        BlockWriter out(f);
+        return (json ? WriteJson(out, diff) : WriteText(out, diff)) && out.Flush();
+    }
+
+private:
+    // "- ", "+ " or "~ ", the manufacturer and the part number; for "~" each differing column as
+    // "; Column: old -> new". A last line counts the three kinds.
+    bool WriteText(BlockWriter& out, const chip::CatalogueDiff& diff) {
+        auto line = [&](const char* mark, const chip::DeviceRow& row) {
+            return out.Add(mark + Utf8(row, chip::ColManufacturer) + " " + Utf8(row, chip::ColPartNumber));
+        };
+        for (const chip::DeviceRef& ref : diff.Removed)
+            if (!line("- ", oldRows_(ref)) || !out.Add("\n")) return false;
+        for (const chip::DeviceRef& ref : diff.Added)
+            if (!line("+ ", newRows_(ref)) || !out.Add("\n")) return false;
+        for (const chip::ChangedRow& change : diff.Changed) {
+            const chip::DeviceRow before = oldRows_(change.Old), after = newRows_(change.New);
+            if (!line("~ ", after)) return false;
+            for (chip::Column c : change.Columns)
+                out.Add("; " + std::string(chip::ColumnTable[c].Caption) + ": " + Utf8(before, c) + " -> " +
+                        Utf8(after, c));
+            if (!out.Add("\n")) return false;
+        }
+        return out.Add(std::to_string(diff.Removed.size()) + " removed, " +
+                       std::to_string(diff.Added.size()) + " added, " + std::to_string(diff.Changed.size()) +
+                       " changed\n");
+    }
+
+    // {"removed":[ROW...],"added":[ROW...],"changed":[{"Manufacturer":...,"Part Number":...,
+    // "changes":{"Column":[OLD,NEW],...}}...]}, one row to a line; ROW is list --format json's object.
+    bool WriteJson(BlockWriter& out, const chip::CatalogueDiff& diff) {
+        auto rows = [&](const char* key, const chip::DeviceRefList& refs, RowReader& reader) {
+            out.Add(std::string("\"") + key + "\":[");
+            for (size_t i = 0; i < refs.size(); ++i) {
+                out.Add(i ? ",\n" : "\n");
+                if (!out.Add(RowJson(reader(refs[i])).dump())) return false;
+            }
+            return out.Add(refs.empty() ? "]" : "\n]");
+        };
+        out.Add("{");
+        if (!rows("removed", diff.Removed, oldRows_)) return false;
+        out.Add(",");
+        if (!rows("added", diff.Added, newRows_)) return false;
+        out.Add(",\"changed\":[");
+        for (size_t i = 0; i < diff.Changed.size(); ++i) {
+            const chip::ChangedRow& change = diff.Changed[i];
+            const chip::DeviceRow before = oldRows_(change.Old), after = newRows_(change.New);
+            nlohmann::ordered_json obj, changes;
+            for (const chip::ColumnInfo& column : chip::ColumnTable)
+                if (chip::PairsRows(column.Id))
+                    obj[std::string(column.Caption)] = JsonValue(column, after.Text[column.Id]);
+            for (chip::Column c : change.Columns) {
+                const chip::ColumnInfo& column = chip::ColumnTable[c];
+                changes[std::string(column.Caption)] = {JsonValue(column, before.Text[c]),
+                                                        JsonValue(column, after.Text[c])};
+            }
+            obj["changes"] = std::move(changes);
+            out.Add(i ? ",\n" : "\n");
+            if (!out.Add(obj.dump())) return false;
+        }
+        return out.Add(diff.Changed.empty() ? "]}\n" : "\n]}\n");
+    }
+
+    static std::string Utf8(const chip::DeviceRow& row, chip::Column column) {
+        return chip::Win1252ToUtf8(row.Text[column]);
+    }
+
+    RowReader oldRows_, newRows_;
+};
+
+int RunDiff(const DiffOptions& o) {
+    chip::Catalogue older, newer;
+    chip::LoadChipBin oldLoader(older, "", nullptr), newLoader(newer, "", nullptr);
+    LoadCatalogueWarning(older, oldLoader, o.OldPath, o.OldPath);
+    LoadCatalogueWarning(newer, newLoader, o.NewPath, o.NewPath);
+    const chip::CatalogueDiff diff = chip::DiffCatalogues(older, newer);
+
+    DiffWriter writer(older, newer, o);
+    const bool json = o.Format == "json";
+    if (o.Output.empty()) {
+        if (!writer.Write(stdout, diff, json) || std::fflush(stdout) != 0)
+            throw UsageError{"cannot write the differences"};
+    } else {
+        const chip::WriteResult result = chip::WriteFileAtomically(
+            o.Output, [&](std::FILE* f) { return writer.Write(f, diff, json); },
+            {chip::CatalogueBeingRead(o.OldPath), chip::CatalogueBeingRead(o.NewPath)});
+        if (!result.Ok) throw UsageError{result.Error};
+    }
+    return diff.Empty() ? ExitOk : ExitDiffers;
+}
+
+} // namespace
+
+void RegisterDiff(CLI::App& app, Action& action) {
+    auto* cmd = app.add_subcommand(
+        "diff", "What changed between two catalogues: devices removed, added and changed. Exit 0 when "
+                "nothing differs, 1 when something does, 2 when a file cannot be read or written.");
+    auto o = std::make_shared<DiffOptions>();
+    cmd->add_option("OLD", o->OldPath, "the older catalogue file")->required()->type_name("");
+    cmd->add_option("NEW", o->NewPath, "the newer catalogue file")->required()->type_name("");
+    cmd->add_option("--format", o->Format, "text (default) or json, both UTF-8")
+        ->check(CLI::IsMember({"text", "json"}).description(""))
+        ->type_name("FORMAT");
+    cmd->add_option("--output", o->Output,
+                    "write to this file instead of standard output, as list --output does (replaced only "
+                    "when complete; neither catalogue is ever replaced)")
+        ->type_name("FILE");
+    cmd->footer(R"(
+The rows are those of the unfiltered list of each catalogue (chipbin list). A row of OLD and a row of NEW
+are the same device when their manufacturer names and part numbers are the same bytes; rows repeated
+within a catalogue pair up in catalogue order, the first with the first. A device is removed when OLD has
+a row without a partner in NEW (in OLD's order), added when NEW has one (in NEW's order), and changed when
+partners differ in Package, DB/SB, Converter, Adapter, Level or Type (in NEW's order).
+
+Text: one line per device, "- " removed, "+ " added or "~ " changed, then the manufacturer and the part
+number; a changed one goes on with "; Column: old -> new" for each column that differs. The last line
+counts them: "N removed, N added, N changed".
+JSON: {"removed":[ROW,...], "added":[ROW,...], "changed":[{"Manufacturer":..., "Part Number":...,
+"changes":{"Adapter":[OLD,NEW], ...}}, ...]}, where ROW is the object of list --format json and the values
+are written as there (Level a number).
+
+Examples:
+  chipbin diff old/CHIP.BIN new/CHIP.BIN
+  chipbin diff old/CHIP.BIN new/CHIP.BIN --format json --output changes.json
+  chipbin diff old/CHIP.BIN new/CHIP.BIN | grep AT28C256)");
+    cmd->callback([&action, o] { action = [o] { return RunDiff(*o); }; });
+}
+
+} // namespace chipbin
