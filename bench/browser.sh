@@ -12,7 +12,7 @@ txt=$data/export-1M.txt
 
 # Words taken from the catalogue itself: a manufacturer word (the first word of the first manufacturer)
 # and two part words cut from the middle part numbers.
-mfr_word=$("$build/chipbin" list "$cat" --mfr-list | head -n 1 | cut -d' ' -f1)
+mfr_word=$("$build/chipbin" list "$cat" --mfr-list | sed -n 1p | cut -d' ' -f1) # sed reads to the end: no broken pipe
 part1=$(sed -n '500000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c3-5)
 part2=$(sed -n '700000p' "$txt" | cut -c20-37 | tr -d ' ' | cut -c1-2)
 none=QQZZQ
@@ -42,10 +42,10 @@ for b in d["benchmarks"]:
 PY
 }
 
-row() { printf '| %-34s | %9s | %-38s | %9s | %6s | %-8s |\n' "$@"; }
+row() { printf '| %-42s | %9s | %-38s | %9s | %6s | %-8s |\n' "$@"; }
 echo "catalogue: $cat ($(stat -c %s "$cat") bytes), export $(stat -c %s "$txt") bytes; words: part '$part1', '$part2', manufacturer '$mfr_word'; markings '$marking1' -> '$piece1', '$marking2' -> '$piece2'"
 row "operation" "ours ms" "anchor" "anchor ms" "ratio" "goal"
-row "----------------------------------" "---------" "--------------------------------------" "---------" "------" "--------"
+row "------------------------------------------" "---------" "--------------------------------------" "---------" "------" "--------"
 for item in "part:$part1:grep -F -c $part1" "mfr:$mfr_word:grep -F -c $mfr_word" "and:$part1 $part2:grep -F -c $part1" \
             "or:$part1 $part2:grep -F -c $part2" "none:$none:grep -F -c $none"; do
   IFS=: read -r name words anchor <<<"$item"
