@@ -28,6 +28,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -152,6 +153,30 @@ private:
     int pressWidth_ = 0;
 };
 
+// A button drawn as a link that Enter takes as well as Space.
+class LinkButton : public QPushButton {
+public:
+    explicit LinkButton(QWidget* parent) : QPushButton(parent) {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::ButtonText, p.color(QPalette::Link));
+        setPalette(p);
+        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            animateClick();
+        else
+            QPushButton::keyPressEvent(event);
+    }
+};
+
 class KeyedListView : public QListView {
 public:
     using QListView::QListView;
@@ -208,7 +233,8 @@ void TformDeviceSelect::BuildControls() {
     setTabOrder(PrnPreview, PackageSelect);
     setTabOrder(PackageSelect, MfrList);
     setTabOrder(MfrList, DeviceList);
-    Part->setFocus(); // the first control in the tab order starts with the focus
+    setTabOrder(DeviceList, ClosestSearch); // Shift+Tab from the search box reaches it when it shows
+    Part->setFocus();                       // the first control in the tab order starts with the focus
 
     // The smallest window is the one the design's widths need; set here once, so that a manufacturer list
     // dragged wide does not make the window's least width grow with it (the list keeps to half the window
@@ -380,6 +406,19 @@ void TformDeviceSelect::BuildDeviceList() {
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const chip::ColumnInfo& c : chip::ColumnTable)
         columns->resizeSection(c.Id, Px(c.ListWidth));
+    // The offer of a closer search, over the empty list's top left corner.
+    ClosestOffer = new QWidget(DeviceList->viewport());
+    ClosestOffer->setObjectName(QStringLiteral("ClosestOffer"));
+    auto* offer = new QHBoxLayout(ClosestOffer);
+    offer->setContentsMargins(Px(6), Px(4), Px(6), Px(4));
+    ClosestWords = new QLabel(ClosestOffer);
+    ClosestWords->setObjectName(QStringLiteral("ClosestWords"));
+    ClosestSearch = new LinkButton(ClosestOffer);
+    ClosestSearch->setObjectName(QStringLiteral("ClosestSearch"));
+    offer->addWidget(ClosestWords);
+    offer->addWidget(ClosestSearch);
+    offer->addStretch();
+    ClosestOffer->hide();
     // The selection stays visible when the list loses the focus.
     QPalette palette = DeviceList->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -469,6 +508,7 @@ void TformDeviceSelect::WireEvents() {
     connect(mDeviceHelp, &QAction::triggered, this, [this] { bbDeviceHelpClick(); });
     connect(bbDeviceHelp, &QPushButton::clicked, this, [this] { bbDeviceHelpClick(); });
     connect(PrnPreview, &QPushButton::clicked, this, [this] { PrnPreviewClick(); });
+    connect(ClosestSearch, &QPushButton::clicked, this, [this] { TakeClosestSearch(); });
     deviceModel_->OnRowError = [this](const std::string& message) { ReportRowError(message); };
 }
 
@@ -623,7 +663,8 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     PrnPreview->setEnabled(false);
     deviceModel_->BeginUpdate();
     const bool OrMode = mOr->isChecked();
-    browser_->RunNameSearch(ToWin1252(Part->text()), OrMode);
+    const std::string text = ToWin1252(Part->text());
+    browser_->RunNameSearch(text, OrMode);
     mfrModel_->Refresh(browser_.get());
     DeviceList->selectionModel()->clearSelection();
     deviceModel_->SetItemCount(int(browser_->RowCount()));
@@ -633,6 +674,41 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     deviceModel_->EndUpdate();
     PrnPreview->setEnabled(any);
     SetStatusText(QString::fromStdString(browser_->Status()));
+    OfferClosestSearch(text, OrMode);
+}
+
+void TformDeviceSelect::OfferClosestSearch(const std::string& text, bool orMode) {
+    const std::optional<chip::ClosestSearch> closest =
+        browser_ && browser_->RowCount() == 0 ? browser_->Closest(text, orMode) : std::nullopt;
+    if (!closest) {
+        ClosestOffer->hide();
+        closestText_.clear();
+        return;
+    }
+    // No part number contains "W1", "W2" or "W3". Search "P1 P2 P3" (N parts)
+    QString words;
+    for (size_t i = 0; i < closest->Replaced.size(); ++i) {
+        if (i > 0) words += i + 1 == closest->Replaced.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        words += QLatin1Char('"') + FromWin1252(closest->Replaced[i].Word) + QLatin1Char('"');
+    }
+    closestText_ = FromWin1252(closest->Text);
+    const size_t parts = closest->PartCount();
+    ClosestWords->setText(QStringLiteral("No part number contains %1.").arg(words));
+    ClosestSearch->setText(QStringLiteral("Search \"%1\" (%2 %3)")
+                               .arg(closestText_)
+                               .arg(parts)
+                               .arg(parts == 1 ? QStringLiteral("part") : QStringLiteral("parts")));
+    ClosestSearch->setAccessibleName(ClosestSearch->text());
+    ClosestOffer->adjustSize();
+    ClosestOffer->move(0, 0);
+    ClosestOffer->show();
+}
+
+void TformDeviceSelect::TakeClosestSearch() {
+    if (closestText_.isEmpty()) return;
+    const QString text = closestText_;
+    Part->setFocus();
+    Part->setText(text); // the search runs as for any change of the text
 }
 
 void TformDeviceSelect::mAndOrClick(QAction* Sender) {

@@ -76,6 +76,12 @@ public:
     QAction* mOr;
 
     DeviceListModel* DeviceListItems() const { return deviceModel_; }
+
+    // The line the empty list shows when a search finds no part but a closer search would: a sentence
+    // naming the words no part number holds, and a link-style button that takes the closer search.
+    QWidget* ClosestOffer;
+    QLabel* ClosestWords;
+    QPushButton* ClosestSearch;
     QString StatusText() const;
 
     // --- state ---------------------------------------------------------------------------------------
@@ -173,6 +179,9 @@ private:
     // "(none)" for no device; the whole text is its accessible name and follows the hint in its tooltip.
     void ShowSelectedName(const chip::DeviceRef* entry);
     void SetStatusText(const QString& text);
+    // Shows the closer search for the text just searched when the list came out empty, else hides it.
+    void OfferClosestSearch(const std::string& text, bool orMode);
+    void TakeClosestSearch();
     void ReportRowError(const std::string& message);
     // An error box shown from the event loop, after the handler that found the error has returned.
     void ShowErrorLater(const QString& text);
@@ -184,6 +193,7 @@ private:
     QLabel* statusLabel_;
     QActionGroup* andOrGroup_;
     QAction* andOrChecked_ = nullptr;
+    QString closestText_; // the search the offer takes
     QMetaObject::Connection listChange_;
     bool rowErrorReported_ = false;
     double scale_ = 1.0;

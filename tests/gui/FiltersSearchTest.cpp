@@ -162,6 +162,48 @@ private slots:
         f.W().Part->setText(QString::fromUtf8("É"));
         QCOMPARE(f.Column(1), QStringList({QString::fromUtf8("éx1"), "EX2"}));
     }
+
+    // A marking that finds nothing offers the closer search in the empty list; Tab reaches the offer and
+    // Enter takes it, which searches as typing does. Nothing is offered while the list has rows or when no
+    // word can be cut.
+    void closestSearchIsOfferedAndTaken() {
+        WindowFixture f(SmallCatalogue());
+        f.Show();
+        TformDeviceSelect& w = f.W();
+        QTest::keyClicks(w.Part, "AT28C256-15PU");
+        QCOMPARE(f.RowCount(), 0);
+        QCOMPARE(w.StatusText(), QStringLiteral("0 Mfr., 0 Parts Found."));
+        QTRY_VERIFY(w.ClosestOffer->isVisible());
+        QCOMPARE(w.ClosestWords->text(), QStringLiteral("No part number contains \"AT28C256-15PU\"."));
+        QCOMPARE(w.ClosestSearch->text(), QStringLiteral("Search \"AT28C256\" (1 part)"));
+        QCOMPARE(w.ClosestSearch->accessibleName(), w.ClosestSearch->text());
+        QVERIFY(w.ClosestOffer->geometry().bottom() < w.DeviceList->viewport()->height());
+
+        w.DeviceList->setFocus();
+        QTest::keyClick(w.DeviceList, Qt::Key_Tab);
+        QTRY_VERIFY(w.ClosestSearch->hasFocus());
+        QTest::keyClick(w.ClosestSearch, Qt::Key_Return);
+        QTRY_COMPARE(w.Part->text(), QStringLiteral("AT28C256"));
+        QCOMPARE(f.Column(1), QStringList({"AT28C256"}));
+        QVERIFY(!w.ClosestOffer->isVisible());
+
+        // Two markings in Or mode: both words cut, named in the order typed.
+        w.Part->clear();
+        w.mOr->trigger();
+        QTest::keyClicks(w.Part, "PIC16F84A-04 AT29C010-90");
+        QCOMPARE(f.RowCount(), 0);
+        QCOMPARE(w.ClosestWords->text(),
+                 QStringLiteral("No part number contains \"PIC16F84A-04\" or \"AT29C010-90\"."));
+        QCOMPARE(w.ClosestSearch->text(), QStringLiteral("Search \"PIC16F84 AT29C010\" (2 parts)"));
+        QTest::mouseClick(w.ClosestSearch, Qt::LeftButton);
+        QCOMPARE(f.RowCount(), 2);
+
+        for (const char* text : {"QQQZZZ", "AT2"}) {
+            w.Part->clear();
+            QTest::keyClicks(w.Part, text);
+            QVERIFY2(!w.ClosestOffer->isVisible(), text);
+        }
+    }
 };
 
 QTEST_MAIN(FiltersSearchTest)
