@@ -259,7 +259,8 @@ private:
         Help,
         Tab,
         Away,
-        Close
+        Close,
+        Closest
     };
 
     Kind Draw() {
@@ -269,11 +270,14 @@ private:
         };
         // Long texts rarely find anything: erase more while the text is long or finds nothing.
         const int erase = w_.Part->text().size() > 16 || Rows() == 0 ? 40 : 12;
-        const Weighted table[] = {{Kind::Type, 28},  {Kind::Erase, erase}, {Kind::Box, 8},
-                                  {Kind::Header, 8}, {Kind::Click, 12},    {Kind::Keys, 3},
-                                  {Kind::Clear, 4},  {Kind::Assign, 10},   {Kind::Maker, 7},
-                                  {Kind::AndOr, 4},  {Kind::Preview, 3},   {Kind::Help, 1},
-                                  {Kind::Tab, 2},    {Kind::Away, 1},      {Kind::Close, 1}};
+        const Weighted table[] = {{Kind::Type, 28},   {Kind::Erase, erase},
+                                  {Kind::Box, 8},     {Kind::Header, 8},
+                                  {Kind::Click, 12},  {Kind::Keys, 3},
+                                  {Kind::Clear, 4},   {Kind::Assign, 10},
+                                  {Kind::Maker, 7},   {Kind::AndOr, 4},
+                                  {Kind::Preview, 3}, {Kind::Help, 1},
+                                  {Kind::Tab, 2},     {Kind::Away, 1},
+                                  {Kind::Close, 1},   {Kind::Closest, w_.ClosestOffer->isVisible() ? 20 : 0}};
         int total = 0;
         for (const Weighted& k : table)
             total += k.Weight;
@@ -317,6 +321,8 @@ private:
             return SwitchAway(o);
         case Kind::Close:
             return CancelClose(o);
+        case Kind::Closest:
+            return TakeClosest(o);
         }
         return {};
     }
@@ -379,6 +385,18 @@ private:
         }
         Log(QStringLiteral("erase -> %1").arg(Quoted(w_.Part->text())));
         o.Searched = !before.isEmpty();
+        return {};
+    }
+
+    // A click on the offered closer search: its text goes into the search box and is searched.
+    QString TakeClosest(Outcome& o) {
+        const QString label = w_.ClosestSearch->text();
+        const QString text = label.section(QLatin1Char('"'), 1, -2);
+        plan_.clear();
+        QTest::mouseClick(w_.ClosestSearch, Qt::LeftButton);
+        o.Text = text;
+        o.Searched = true;
+        Log(QStringLiteral("take %1").arg(Quoted(label)));
         return {};
     }
 
@@ -831,6 +849,15 @@ private:
         if (f_.MfrEntries() != makers)
             return Failure(QStringLiteral("manufacturers %1, the core lists %2")
                                .arg(f_.MfrEntries().join(QLatin1Char('|')), makers.join(QLatin1Char('|'))));
+        // The offer of a closer search stands in the empty list exactly when the core has one to offer.
+        const std::optional<chip::ClosestSearch> closest = ref_.Closest(text, orMode);
+        const QString offered = closest ? FromWin1252(closest->Text) : QString();
+        if (w_.ClosestOffer->isVisible() != bool(closest) ||
+            (closest && !w_.ClosestSearch->text().startsWith(QStringLiteral("Search \"%1\" (").arg(offered))))
+            return Failure(QStringLiteral("closest offer %1 %2, the core offers %3")
+                               .arg(w_.ClosestOffer->isVisible() ? "shown" : "hidden",
+                                    Quoted(w_.ClosestSearch->text()),
+                                    closest ? Quoted(offered) : QStringLiteral("nothing")));
         std::vector<Pair> mine = Pairs(shown), core = Pairs(ref_.Found.FoundList);
         if (sortCheck_) {
             if (QString failure = CheckOrder(shown); !failure.isEmpty()) return failure;
