@@ -128,7 +128,7 @@ Buffer OnePicture(const BitmapSpec& b) {
     Buffer palette;
     if (!metafile && b.Type == PictureType::Dib && b.BitCount <= 8)
         for (uint32_t c : b.Palette)
-            PutU32(palette, (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)); // blue, green, red, 0
+            PutU32(palette, c & 0xFFFFFF); // as bytes: blue, green, red, 0
     const uint32_t dataAt = uint32_t(head.size() + 8 + palette.size());
     PutU32(head, dataAt);
     PutU32(head, spots.empty() ? 0 : uint32_t(dataAt + data.size()));

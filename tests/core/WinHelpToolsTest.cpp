@@ -93,7 +93,7 @@ TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
         {"--keywords", 0, "farewell\n    Second topic\ngreeting\n    First topic\n    Second topic\n", ""},
         {"", 0,
          "Title: Test help\nVersion: WinHelp 3.1, LZ77\nTopics: 2, numeric contexts 3, context names 0, "
-         "keywords 2\n",
+         "keywords 2, picture files 0\n",
          ""},
         {"--context 7", 2, "", "no topic for context number 7"},
         {"--context 8", 2, "", "no topic for context number 8"},
