@@ -178,11 +178,11 @@ public:
                                                             : Qt::AlignLeft);
         if (f.LineSpacing > 0) b.setLineHeight(units_.Pixels(f.LineSpacing), QTextBlockFormat::MinimumHeight);
         if (f.LineSpacing < 0) b.setLineHeight(units_.Pixels(-f.LineSpacing), QTextBlockFormat::FixedHeight);
-        // Tab stops count from the paragraph's left indent, where Qt's do.
+        // Tab stops count from the window's left margin; Qt's from where the first line starts.
         QList<QTextOption::Tab> tabs;
         for (const TabStop& t : f.Tabs) {
-            const qreal at = units_.Pixels(t.Position - f.LeftIndent);
-            if (at <= 0) continue;
+            const qreal at = units_.Pixels(t.Position) - units_.Pixels(f.LeftIndent) - units_.Pixels(f.FirstLineIndent);
+            if (at < 0) continue;
             tabs.append(QTextOption::Tab(at, t.Type == TabType::Right    ? QTextOption::RightTab
                                              : t.Type == TabType::Center ? QTextOption::CenterTab
                                                                          : QTextOption::LeftTab));
@@ -327,25 +327,44 @@ void TopicDocument::Build(QTextDocument& doc, const TopicText& text, Region regi
             continue;
         }
         if (p.Format.Border) {
-            // Paragraphs with the same border share one box.
+            // Paragraphs with the same border share one box (or line above, below or beside them), which
+            // reaches from their leftmost text to the right indent.
+            namespace BorderBits = chip::winhelp::BorderBits;
+            const uint8_t border = p.Format.Border;
+            const qreal width = (border & BorderBits::Thick) ? 2 : 1;
+            auto side = [&](uint8_t bit) { return (border & (BorderBits::Box | bit)) ? width : 0; };
             QTextTableFormat tf;
-            tf.setBorder((p.Format.Border & chip::winhelp::BorderBits::Thick) ? 2 : 1);
-            tf.setBorderStyle((p.Format.Border & chip::winhelp::BorderBits::Double) ? QTextFrameFormat::BorderStyle_Double
-                                                                                     : QTextFrameFormat::BorderStyle_Solid);
-            tf.setBorderBrush(QColor(Qt::black));
+            tf.setBorder(0);
+            tf.setBorderCollapse(true);
             tf.setCellSpacing(0);
-            tf.setCellPadding(4);
+            tf.setCellPadding(3);
             tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            tf.setLeftMargin(Pixels(p.Format.LeftIndent));
+            const int left = std::min(p.Format.LeftIndent, p.Format.LeftIndent + p.Format.FirstLineIndent);
+            tf.setLeftMargin(Pixels(left));
             tf.setRightMargin(Pixels(p.Format.RightIndent));
             QTextTable* box = w.Cursor().insertTable(1, 1, tf);
+            QTextTableCellFormat cell;
+            cell.setTopBorder(side(BorderBits::Top));
+            cell.setBottomBorder(side(BorderBits::Bottom));
+            cell.setLeftBorder(side(BorderBits::Left));
+            cell.setRightBorder(side(BorderBits::Right));
+            cell.setBorderBrush(QColor(Qt::black));
+            const auto style = (border & BorderBits::Double) ? QTextFrameFormat::BorderStyle_Double
+                                                              : QTextFrameFormat::BorderStyle_Solid;
+            cell.setTopBorderStyle(style);
+            cell.setBottomBorderStyle(style);
+            cell.setLeftBorderStyle(style);
+            cell.setRightBorderStyle(style);
+            box->cellAt(0, 0).setFormat(cell);
             w.Cursor() = box->cellAt(0, 0).firstCursorPosition();
             w.Fresh();
-            for (; i < ps.size() && ps[i]->Table < 0 && ps[i]->Format.Border == p.Format.Border; ++i) {
-                QTextBlockFormat b = w.BlockFormat(ps[i]->Format);
-                b.setLeftMargin(0);
-                b.setRightMargin(0);
-                w.Paragraph(*ps[i], b);
+            for (; i < ps.size() && ps[i]->Table < 0 && ps[i]->Format.Border == border; ++i) {
+                chip::winhelp::ParagraphFormat inside = ps[i]->Format;
+                inside.LeftIndent -= left;
+                inside.RightIndent = 0;
+                for (chip::winhelp::TabStop& t : inside.Tabs)
+                    t.Position -= left;
+                w.Paragraph(*ps[i], w.BlockFormat(inside));
             }
             w.Cursor().movePosition(QTextCursor::End);
             w.Fresh();
