@@ -244,7 +244,8 @@ void HelpViewer::Render() {
                                           [](const chip::winhelp::Paragraph& p) { return p.NonScroll; });
     TopicDocument doc(*file_, Dpi());
     if (hasNonScroll) {
-        doc.Build(*nonScroll_->document(), text, TopicDocument::NonScrolling, true);
+        // The region heads the topic as its author made it: no title above it.
+        doc.Build(*nonScroll_->document(), text, TopicDocument::NonScrolling, false);
         nonScrollPictures_ = doc.Pictures();
     } else {
         nonScroll_->clear();
