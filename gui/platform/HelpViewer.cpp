@@ -362,14 +362,15 @@ void HelpViewer::ShowPopup(int topic, const QPoint& at) {
     TopicDocument doc(*file_, Dpi());
     doc.Build(*popupText_->document(), file_->Text(size_t(topic)), TopicDocument::Whole, false);
     popupPictures_ = doc.Pictures();
-    // As wide as its longest line up to PopupMaxWidth, as tall as its text up to half the screen.
-    QTextDocument* text = popupText_->document();
+    // As wide as its longest line up to PopupMaxWidth, as tall as its text up to half the screen; measured
+    // on a copy, since the view lays its own document out at the view's width.
     const QRect area = (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
-    const int margins = 2 * int(text->documentMargin()) + 2 * popup_->frameWidth() + 4;
-    const int width = std::clamp(int(std::ceil(text->idealWidth())) + margins, PopupMinWidth,
-                                 std::min(PopupMaxWidth, area.width()));
-    text->setTextWidth(width - margins + 2 * text->documentMargin());
-    const int height = std::min(int(std::ceil(text->size().height())) + margins, area.height() / 2);
+    std::unique_ptr<QTextDocument> probe(popupText_->document()->clone());
+    const int margins = 2 * popup_->frameWidth() + 2 * popupText_->frameWidth() + 2;
+    probe->setTextWidth(std::min(PopupMaxWidth, area.width()) - margins);
+    probe->setTextWidth(std::max<qreal>(PopupMinWidth, std::ceil(probe->idealWidth()) + 2 * probe->documentMargin()));
+    const int width = int(std::ceil(probe->textWidth())) + margins;
+    const int height = std::min(int(std::ceil(probe->size().height())) + margins, area.height() / 2);
     QRect placed(at + QPoint(0, fontMetrics().height() / 2), QSize(width, height));
     if (placed.right() > area.right()) placed.moveRight(area.right());
     if (placed.bottom() > area.bottom()) placed.moveBottom(at.y() - fontMetrics().height());
