@@ -114,7 +114,11 @@ void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file,
     const QString title = file_ ? FromWin1252(file_->Title()) : QString();
     setWindowTitle(title.isEmpty() ? path : title);
     text_->clear();
-    FillKeywords();
+    nonScroll_->clear();
+    nonScroll_->hide();
+    // The keyword list is filled when it is first shown: a large index would slow every first topic.
+    keywords_->clear();
+    keywordsFilled_ = false;
     UpdateButtons();
 }
 
@@ -173,6 +177,7 @@ void HelpViewer::Back() {
 }
 
 void HelpViewer::ShowKeywords(const QString& text) {
+    if (!keywordsFilled_) FillKeywords();
     pages_->setCurrentIndex(KeywordPage);
     search_->setText(text);
     FilterKeywords(text);
@@ -386,6 +391,7 @@ QTextBrowser* HelpViewer::PopupView() const {
 
 void HelpViewer::FillKeywords() {
     keywords_->clear();
+    keywordsFilled_ = true;
     if (!file_) return;
     const auto& list = file_->Keywords();
     for (size_t i = 0; i < list.size(); ++i) {

@@ -90,6 +90,7 @@ private:
     int current_ = -1;
     std::vector<int> history_;
     std::vector<int> chooserTopics_;
+    bool keywordsFilled_ = false;
 
     QToolButton* back_ = nullptr;
     QToolButton* index_ = nullptr;
