@@ -176,7 +176,8 @@ public:
 
     // The numbers n of the picture files |bm<n> (bm<n> in 3.0), ascending.
     std::vector<int> PictureNumbers() const;
-    // The bytes of the picture container at place; nullopt when the file has no such picture.
+    // The bytes of the picture container at place; nullopt when the file has no such picture. Throws
+    // WinHelpError when its picture file runs past the end of the help file.
     std::optional<ByteSpan> PictureBytes(const PicturePlace& place) const;
 
 private:

@@ -223,10 +223,9 @@ public:
 
 private:
     void Picture(const PicturePlace& place, const QTextCharFormat& around) {
-        const auto bytes = file_.PictureBytes(place);
         QString why = QStringLiteral("not in the file");
-        if (bytes) {
-            try {
+        try {
+            if (const auto bytes = file_.PictureBytes(place)) {
                 const PictureFile pictures(*bytes);
                 const chip::winhelp::Picture p = pictures.Read(pictures.Best(int(std::lround(dpi_))));
                 const QImage image = QImage(p.Pixels.Rgba.data(), p.Pixels.Width, p.Pixels.Height,
@@ -247,9 +246,9 @@ private:
                                                                              : QTextFrameFormat::FloatRight);
                 pictures_.push_back({image.width(), image.height(), p.Hotspots});
                 return;
-            } catch (const WinHelpError& e) {
-                why = QString::fromStdString(e.what());
             }
+        } catch (const WinHelpError& e) {
+            why = QString::fromStdString(e.what());
         }
         QTextCharFormat f = around;
         f.setForeground(Qt::gray);

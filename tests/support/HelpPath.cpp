@@ -10,10 +10,12 @@ namespace testsupport {
 namespace {
 // Decodes every picture of the container, as the viewer (the one that suits the screen) and chipbin (the
 // first) do; a damaged one may only give a WinHelpError.
-size_t Pictures(ByteSpan bytes) {
+size_t Pictures(const WinHelpFile& f, const PicturePlace& place) {
     size_t seen = 0;
     try {
-        const PictureFile file(bytes);
+        const auto bytes = f.PictureBytes(place);
+        if (!bytes) return 0;
+        const PictureFile file(*bytes);
         for (size_t i = 0; i < file.Count(); ++i) {
             try {
                 const Picture p = file.Read(i);
@@ -33,14 +35,13 @@ size_t Pictures(ByteSpan bytes) {
 size_t ReadEverything(const WinHelpFile& f) {
     size_t seen = 0;
     for (int n : f.PictureNumbers())
-        if (auto bytes = f.PictureBytes({PicturePlace::Inline, n})) seen += Pictures(*bytes);
+        seen += Pictures(f, {PicturePlace::Inline, n});
     for (size_t i = 0; i < f.Topics().size(); ++i) {
         const TopicText text = f.Text(i);
         seen += text.PlainText().size();
         for (const Paragraph& p : text.Paragraphs)
             for (const TextRun& r : p.Runs)
-                if (r.Picture)
-                    if (auto bytes = f.PictureBytes(*r.Picture)) seen += Pictures(*bytes);
+                if (r.Picture) seen += Pictures(f, *r.Picture);
     }
     for (const ContextMapEntry& e : f.ContextMap())
         seen += size_t(f.TopicForNumber(e.Number) + 1);
