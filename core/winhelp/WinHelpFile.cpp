@@ -562,7 +562,7 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                     const uint16_t magic = picture.U16(skip);
                     if (magic != ShgMagic && magic != MrbMagic) skip += 2;
                     place.EmbeddedAt = data1 + at + skip;
-                    place.EmbeddedSize = size > skip ? size - skip : 0;
+                    place.EmbeddedSize = size_t(size) > skip ? size_t(size) - skip : 0;
                 }
                 TextRun run = format;
                 run.Text.clear();
