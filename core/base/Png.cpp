@@ -50,8 +50,8 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
     std::vector<uint8_t> header;
     PutU32Be(header, uint32_t(width));
     PutU32Be(header, uint32_t(height));
-    header.push_back(8);                  // bits per channel
-    header.push_back(alpha ? 6 : 2);      // colour type: RGBA or RGB
+    header.push_back(8);                    // bits per channel
+    header.push_back(alpha ? 6 : 2);        // colour type: RGBA or RGB
     header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filters, no interlace
     Chunk(out, "IHDR", header);
     Chunk(out, "IDAT", packed);

@@ -82,7 +82,8 @@ WinHelpWriter DeviceHelp(const Catalogue& cat) {
     TopicSpec inserting{"Inserting a device", {}, {InsertingContext}};
     inserting.Paragraphs.push_back({{{"Inserting a device", true}}});
     inserting.Paragraphs.push_back(
-        {{{"Open the socket's lever, put the device in with pin 1 (the red mark) in the socket's first row, at "
+        {{{"Open the socket's lever, put the device in with pin 1 (the red mark) in the socket's first row, "
+           "at "
            "the lever's end, and close the lever. A device that needs a converter goes into the converter "
            "the same way, and the converter into the socket."}}});
     writer.Topic(std::move(inserting));

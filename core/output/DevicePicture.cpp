@@ -35,8 +35,8 @@ void DrawSocket(Canvas& c) {
     c.Stroke(Box(SocketLeft, SocketTop, SocketRight, SocketBottom), 1, SocketEdge, true);
     for (int i = 0; i < 24; ++i)
         for (double x : {HoleLeft, HoleRight})
-            c.Fill({Box(x - 1.5, HoleTop + i * HolePitch - 1.5, x + 1.5, HoleTop + i * HolePitch + 1.5)}, false,
-                   SocketEdge);
+            c.Fill({Box(x - 1.5, HoleTop + i * HolePitch - 1.5, x + 1.5, HoleTop + i * HolePitch + 1.5)},
+                   false, SocketEdge);
     c.Fill({Box(SocketRight + 2, 24, SocketRight + 7, 128)}, false, SocketEdge); // the lever
     c.Fill({Disc(SocketRight + 4.5, 130, 4)}, false, Black);
 }
@@ -108,8 +108,8 @@ Point DrawGrid(Canvas& c, int balls) {
     const double pitch = (size - 8) / side;
     for (int r = 0; r < side; ++r)
         for (int k = 0; k < side; ++k)
-            c.Fill({Disc(x0 + 4 + (k + 0.5) * pitch, y0 + 4 + (r + 0.5) * pitch, std::max(1.0, pitch / 3))}, false,
-                   r == 0 && k == 0 ? Pin1 : Lead);
+            c.Fill({Disc(x0 + 4 + (k + 0.5) * pitch, y0 + 4 + (r + 0.5) * pitch, std::max(1.0, pitch / 3))},
+                   false, r == 0 && k == 0 ? Pin1 : Lead);
     return {x0 + 4 + pitch / 2, y0 + 4 + pitch / 2};
 }
 
@@ -174,11 +174,12 @@ BitmapSpec DevicePicture(std::string_view package, const std::string& popupConte
         for (int x = 0; x < img.Width; ++x) {
             const uint32_t v = img.Pixel(x, y);
             const Rgb rgb = (v & 0xFF) ? v >> 8 : White;
-            b.Pixels.push_back(uint32_t(std::find(Colours.begin(), Colours.end(), rgb) - Colours.begin()) % Colours.size());
+            b.Pixels.push_back(uint32_t(std::find(Colours.begin(), Colours.end(), rgb) - Colours.begin()) %
+                               Colours.size());
         }
     if (pin1)
-        b.Hotspots.push_back({HotspotKind::Popup, int(pin1->X) - 8, int(pin1->Y) - 8, 16, 16, popupContext, true,
-                              "Pin 1"});
+        b.Hotspots.push_back(
+            {HotspotKind::Popup, int(pin1->X) - 8, int(pin1->Y) - 8, 16, 16, popupContext, true, "Pin 1"});
     return b;
 }
 

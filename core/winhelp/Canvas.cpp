@@ -174,7 +174,8 @@ void Canvas::Fill(const std::vector<std::vector<Point>>& polygons, bool winding,
     for (const auto& poly : polygons)
         for (size_t i = 0; i < poly.size(); ++i) {
             Point a = poly[i], b = poly[(i + 1) % poly.size()];
-            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) continue;
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y))
+                continue;
             if (a.Y == b.Y) continue;
             const int direction = a.Y < b.Y ? 1 : -1;
             if (a.Y > b.Y) std::swap(a, b);
@@ -215,8 +216,10 @@ void Canvas::Stroke(const std::vector<Point>& points, double width, Rgb colour, 
     if (width <= 1.5) {
         for (size_t i = 0; i < std::max<size_t>(segments, 1) && !Exhausted(); ++i) {
             const Point a = points[i], b = points[(i + 1) % n];
-            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) continue;
-            const double steps = std::min(4.0 * MaxPictureSide, std::ceil(std::max(std::fabs(b.X - a.X), std::fabs(b.Y - a.Y))));
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y))
+                continue;
+            const double steps = std::min(4.0 * MaxPictureSide,
+                                          std::ceil(std::max(std::fabs(b.X - a.X), std::fabs(b.Y - a.Y))));
             for (int s = 0; s <= int(steps); ++s) {
                 const double t = steps == 0 ? 0 : s / steps;
                 Plot(int(std::floor(a.X + t * (b.X - a.X))), int(std::floor(a.Y + t * (b.Y - a.Y))), colour);
@@ -231,8 +234,8 @@ void Canvas::Stroke(const std::vector<Point>& points, double width, Rgb colour, 
         const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::hypot(dx, dy);
         if (length > 0) {
             const double nx = -dy / length * r, ny = dx / length * r;
-            Fill({{{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}}}, true,
-                 colour);
+            Fill({{{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}}},
+                 true, colour);
         }
     }
     for (size_t i = 0; i < n && !Exhausted(); ++i)
@@ -265,7 +268,8 @@ double Canvas::Text(double x, double y, std::string_view text, double cellHeight
 }
 
 void Canvas::Draw(const Image& image, double x, double y, double width, double height) {
-    if (image.Width <= 0 || image.Height <= 0 || !(std::fabs(width) >= 1) || !(std::fabs(height) >= 1)) return;
+    if (image.Width <= 0 || image.Height <= 0 || !(std::fabs(width) >= 1) || !(std::fabs(height) >= 1))
+        return;
     const int x0 = std::max(0, int(std::floor(std::min(x, x + width))));
     const int x1 = std::min(image_.Width, int(std::ceil(std::max(x, x + width))));
     const int y0 = std::max(0, int(std::floor(std::min(y, y + height))));

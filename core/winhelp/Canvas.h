@@ -19,7 +19,15 @@ struct Point {
 using Rgb = uint32_t;
 
 // How a fill is patterned: solid, or one of the hatch patterns of Windows brushes.
-enum class Hatch : uint8_t { Solid, Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+enum class Hatch : uint8_t {
+    Solid,
+    Horizontal,
+    Vertical,
+    ForwardDiagonal,
+    BackwardDiagonal,
+    Cross,
+    DiagonalCross
+};
 
 class Canvas {
 public:
@@ -31,7 +39,8 @@ public:
     bool Exhausted() const { return spent_ > Budget; }
 
     // Fills the polygons (each closed) together, by the alternate (even-odd) or winding rule.
-    void Fill(const std::vector<std::vector<Point>>& polygons, bool winding, Rgb colour, Hatch hatch = Hatch::Solid);
+    void Fill(const std::vector<std::vector<Point>>& polygons, bool winding, Rgb colour,
+              Hatch hatch = Hatch::Solid);
     // A line of width pixels (at least one) through the points, closed when closed is set.
     void Stroke(const std::vector<Point>& points, double width, Rgb colour, bool closed = false);
     // Text with its top left at (x, y), cellHeight pixels high; returns its width.

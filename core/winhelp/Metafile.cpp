@@ -107,9 +107,11 @@ private:
 
     void Shape(const std::vector<std::vector<Point>>& polygons, bool fill = true) {
         if (fill && state_.B.Style != NullBrush) {
-            static constexpr Hatch Hatches[] = {Hatch::Horizontal, Hatch::Vertical, Hatch::ForwardDiagonal,
-                                                Hatch::BackwardDiagonal, Hatch::Cross, Hatch::DiagonalCross};
-            const Hatch h = state_.B.Style == HatchedBrush && state_.B.Hatch < 6 ? Hatches[state_.B.Hatch] : Hatch::Solid;
+            static constexpr Hatch Hatches[] = {Hatch::Horizontal,      Hatch::Vertical,
+                                                Hatch::ForwardDiagonal, Hatch::BackwardDiagonal,
+                                                Hatch::Cross,           Hatch::DiagonalCross};
+            const Hatch h =
+                state_.B.Style == HatchedBrush && state_.B.Hatch < 6 ? Hatches[state_.B.Hatch] : Hatch::Solid;
             canvas_.Fill(polygons, state_.FillMode == WindingFill, state_.B.Colour, h);
         }
         if (state_.P.Style == NullPen) return;
@@ -131,12 +133,15 @@ private:
         return out;
     }
 
-    std::vector<Point> RoundRect(double left, double top, double right, double bottom, double w, double h) const {
+    std::vector<Point> RoundRect(double left, double top, double right, double bottom, double w,
+                                 double h) const {
         const Point a = P(left, top), b = P(right, bottom);
-        const double x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+        const double x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X), y0 = std::min(a.Y, b.Y),
+                     y1 = std::max(a.Y, b.Y);
         const double rx = std::min(std::fabs(w * ScaleX()) / 2, (x1 - x0) / 2);
         const double ry = std::min(std::fabs(h * ScaleY()) / 2, (y1 - y0) / 2);
-        const Point centres[4] = {{x1 - rx, y0 + ry}, {x0 + rx, y0 + ry}, {x0 + rx, y1 - ry}, {x1 - rx, y1 - ry}};
+        const Point centres[4] = {
+            {x1 - rx, y0 + ry}, {x0 + rx, y0 + ry}, {x0 + rx, y1 - ry}, {x1 - rx, y1 - ry}};
         std::vector<Point> out;
         for (int corner = 0; corner < 4; ++corner)
             for (int i = 0; i <= 8; ++i) {
@@ -161,13 +166,14 @@ private:
         else if (state_.TextAlign & Align::Bottom)
             y -= cell;
         if (state_.BackMode == OpaqueBackground)
-            canvas_.Fill({{{x, y}, {x + width, y}, {x + width, y + cell}, {x, y + cell}}}, false, state_.BackColour);
+            canvas_.Fill({{{x, y}, {x + width, y}, {x + width, y + cell}, {x, y + cell}}}, false,
+                         state_.BackColour);
         canvas_.Text(x, y, text, cell, state_.TextColour, state_.F.Bold);
         if (state_.TextAlign & Align::UpdatePosition) state_.Position.X = x + width;
     }
 
-    void Bitmap(size_t dibWord, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY, int srcWidth,
-                int srcHeight) {
+    void Bitmap(size_t dibWord, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
+                int srcWidth, int srcHeight) {
         Image image = DecodeDib(params_.Sub(2 * dibWord));
         if (srcX >= 0 && srcY >= 0 && srcWidth > 0 && srcHeight > 0 && srcX + srcWidth <= image.Width &&
             srcY + srcHeight <= image.Height && (srcWidth != image.Width || srcHeight != image.Height)) {
@@ -175,8 +181,8 @@ private:
             Image part{srcWidth, srcHeight, std::vector<uint8_t>(size_t(srcWidth) * size_t(srcHeight) * 4)};
             const int top = image.Height - srcY - srcHeight;
             for (int y = 0; y < srcHeight; ++y)
-                std::copy_n(&image.Rgba[(size_t(top + y) * size_t(image.Width) + size_t(srcX)) * 4], size_t(srcWidth) * 4,
-                            &part.Rgba[size_t(y) * size_t(srcWidth) * 4]);
+                std::copy_n(&image.Rgba[(size_t(top + y) * size_t(image.Width) + size_t(srcX)) * 4],
+                            size_t(srcWidth) * 4, &part.Rgba[size_t(y) * size_t(srcWidth) * 4]);
             image = std::move(part);
         }
         const Point a = P(destX, destY), b = P(destX + destWidth, destY + destHeight);
@@ -184,7 +190,8 @@ private:
     }
 
     void Create(const Object& o) {
-        auto free = std::find_if(objects_.begin(), objects_.end(), [](const Object& x) { return x.Kind == Object::None; });
+        auto free = std::find_if(objects_.begin(), objects_.end(),
+                                 [](const Object& x) { return x.Kind == Object::None; });
         if (free != objects_.end())
             *free = o;
         else if (objects_.size() < 65535)
@@ -211,7 +218,8 @@ private:
         case Wmf::LineTo: {
             const Point to = P(S(1), S(0));
             if (state_.P.Style != NullPen)
-                canvas_.Stroke({state_.Position, to}, std::max(1.0, state_.P.Width * ScaleX()), state_.P.Colour);
+                canvas_.Stroke({state_.Position, to}, std::max(1.0, state_.P.Width * ScaleX()),
+                               state_.P.Colour);
             state_.Position = to;
             return true;
         }
@@ -248,7 +256,8 @@ private:
             const size_t count = params_.U16(0);
             const size_t words = 1 + (count + 1) / 2;
             const ByteSpan text = params_.Sub(2, count);
-            TextAt(S(words + 1), S(words), std::string_view(reinterpret_cast<const char*>(text.Data()), text.Size()));
+            TextAt(S(words + 1), S(words),
+                   std::string_view(reinterpret_cast<const char*>(text.Data()), text.Size()));
             return true;
         }
         case Wmf::ExtTextOut: {
@@ -313,8 +322,9 @@ private:
         case Wmf::RestoreDc: {
             const int16_t which = S(0);
             // Negative: that many states back; positive: the state saved with that number.
-            const size_t keep = which < 0 ? (size_t(-which) <= saved_.size() ? saved_.size() + which : SIZE_MAX)
-                                          : (which >= 1 && size_t(which) <= saved_.size() ? size_t(which) - 1 : SIZE_MAX);
+            const size_t keep =
+                which < 0 ? (size_t(-which) <= saved_.size() ? saved_.size() + which : SIZE_MAX)
+                          : (which >= 1 && size_t(which) <= saved_.size() ? size_t(which) - 1 : SIZE_MAX);
             if (keep != SIZE_MAX) {
                 state_ = saved_[keep];
                 saved_.resize(keep);

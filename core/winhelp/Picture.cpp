@@ -62,7 +62,8 @@ Layout ReadLayout(ByteSpan picture) {
     l.PaletteAt = c.Pos();
     if (!c.Ok()) throw WinHelpError("a picture's header is cut short");
     if (l.Header.Packing > Packing::Lz77RunLength)
-        throw WinHelpError("a picture is packed in an unknown way (" + std::to_string(l.Header.Packing) + ")");
+        throw WinHelpError("a picture is packed in an unknown way (" + std::to_string(l.Header.Packing) +
+                           ")");
     return l;
 }
 
@@ -110,10 +111,10 @@ std::vector<uint8_t> Unpack(ByteSpan picture, const Layout& l, size_t maxOut) {
 // The colours Windows gives a bitmap without a palette of its own: the 16 of the VGA, and for 256
 // colours those followed by a 6 x 6 x 6 cube and a grey ramp.
 Palette DefaultPalette(int bits) {
-    static constexpr uint8_t Vga[16][3] = {
-        {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-        {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static constexpr uint8_t Vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                           {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                           {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                           {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     Palette p;
     if (bits == 1) return {{0, 0, 0}, {255, 255, 255}};
     for (const auto& c : Vga)
@@ -193,8 +194,8 @@ void CheckArea(int width, int height) {
     if (width <= 0 || height <= 0) throw WinHelpError("a picture has no size");
     if (width > MaxPictureSide || height > MaxPictureSide ||
         size_t(width) * size_t(height) > MaxPicturePixels)
-        throw WinHelpError("a picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-                           ")");
+        throw WinHelpError("a picture is too large (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")");
 }
 
 Image DecodeBitmap(ByteSpan picture, const Layout& l) {
@@ -205,8 +206,8 @@ Image DecodeBitmap(ByteSpan picture, const Layout& l) {
     // A planar bitmap of one bit per plane (EGA) is read as its planes' bits side by side only when it
     // has one plane; others are not decoded.
     if (!KnownBits(bits) || l.Planes != 1)
-        throw WinHelpError("a picture has " + std::to_string(l.Planes) + " planes of " + std::to_string(bits) +
-                           " bits, which cannot be shown");
+        throw WinHelpError("a picture has " + std::to_string(l.Planes) + " planes of " +
+                           std::to_string(bits) + " bits, which cannot be shown");
     const size_t rowBits = size_t(h.Width) * size_t(bits);
     // DIB rows are padded to 4 bytes and stored from the bottom, DDB rows to 2 bytes from the top.
     const size_t stride = dib ? (rowBits + 31) / 32 * 4 : (rowBits + 15) / 16 * 2;
@@ -214,7 +215,8 @@ Image DecodeBitmap(ByteSpan picture, const Layout& l) {
     Palette palette;
     if (bits <= 8) {
         if (dib) {
-            const size_t count = l.ColoursUsed == 0 ? size_t(1) << bits : std::min<size_t>(l.ColoursUsed, 256);
+            const size_t count =
+                l.ColoursUsed == 0 ? size_t(1) << bits : std::min<size_t>(l.ColoursUsed, 256);
             palette = ReadPalette(picture, l.PaletteAt, count);
         } else {
             palette = DefaultPalette(bits);
@@ -222,8 +224,8 @@ Image DecodeBitmap(ByteSpan picture, const Layout& l) {
     }
     const std::vector<uint8_t> data = Unpack(picture, l, needed);
     if (data.size() < needed)
-        throw WinHelpError("a picture's data is shorter than its size (" + std::to_string(data.size()) + " of " +
-                           std::to_string(needed) + " bytes)");
+        throw WinHelpError("a picture's data is shorter than its size (" + std::to_string(data.size()) +
+                           " of " + std::to_string(needed) + " bytes)");
     return ToImage({h.Width, h.Height, bits, stride, dib}, ByteSpan(data.data(), data.size()), palette);
 }
 
@@ -323,8 +325,8 @@ Picture PictureFile::Read(size_t index) const {
     p.Hotspots = ReadHotspots(picture, l);
     if (l.Header.Type == PictureType::Metafile) {
         CheckArea(l.Header.Width, l.Header.Height);
-        const std::vector<uint8_t> wmf =
-            Unpack(picture, l, std::min<size_t>(l.UnpackedSize ? l.UnpackedSize : MaxMetafileSize, MaxMetafileSize));
+        const std::vector<uint8_t> wmf = Unpack(
+            picture, l, std::min<size_t>(l.UnpackedSize ? l.UnpackedSize : MaxMetafileSize, MaxMetafileSize));
         auto drawn = DrawMetafile(ByteSpan(wmf.data(), wmf.size()), l.Header.Width, l.Header.Height);
         p.Complete = drawn.has_value();
         p.Pixels = drawn ? std::move(*drawn) : FramedBox(l.Header.Width, l.Header.Height);
@@ -353,8 +355,10 @@ size_t PictureFile::Best(int dpi) const {
         }
         if (firstReadable == SIZE_MAX) firstReadable = i;
         if (h.Type == PictureType::Metafile) continue;
-        const long distance = std::labs(long(h.Xdpi ? h.Xdpi : dpi) - dpi) + std::labs(long(h.Ydpi ? h.Ydpi : dpi) - dpi);
-        if (best == SIZE_MAX || distance < bestDistance || (distance == bestDistance && h.BitCount > bestBits)) {
+        const long distance =
+            std::labs(long(h.Xdpi ? h.Xdpi : dpi) - dpi) + std::labs(long(h.Ydpi ? h.Ydpi : dpi) - dpi);
+        if (best == SIZE_MAX || distance < bestDistance ||
+            (distance == bestDistance && h.BitCount > bestBits)) {
             best = i;
             bestDistance = distance;
             bestBits = h.BitCount;

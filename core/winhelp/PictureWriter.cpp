@@ -42,7 +42,8 @@ Buffer RunLengthPack(const Buffer& in) {
 }
 
 Buffer Pack(const Buffer& data, uint8_t packing) {
-    Buffer runs = packing == Packing::RunLength || packing == Packing::Lz77RunLength ? RunLengthPack(data) : data;
+    Buffer runs =
+        packing == Packing::RunLength || packing == Packing::Lz77RunLength ? RunLengthPack(data) : data;
     if (packing != Packing::Lz77 && packing != Packing::Lz77RunLength) return runs;
     Buffer out;
     Lz77Pack(ByteSpan(runs.data(), runs.size()), out);
@@ -120,7 +121,8 @@ Buffer OnePicture(const BitmapSpec& b) {
         PutCompressedUShort(head, uint16_t(b.BitCount));
         PutCompressedULong(head, uint32_t(b.Width));
         PutCompressedULong(head, uint32_t(b.Height));
-        PutCompressedULong(head, uint32_t(b.BitCount <= 8 && b.Type == PictureType::Dib ? b.Palette.size() : 0));
+        PutCompressedULong(head,
+                           uint32_t(b.BitCount <= 8 && b.Type == PictureType::Dib ? b.Palette.size() : 0));
         PutCompressedULong(head, b.Transparent ? TransparentColours : 0);
     }
     PutCompressedULong(head, uint32_t(data.size()));
@@ -188,11 +190,12 @@ MetafileWriter& MetafileWriter::Select(uint16_t function, const std::vector<uint
 
 MetafileWriter& MetafileWriter::Pen(int width, uint32_t colour, uint16_t style) {
     return Select(Metafile::CreatePenIndirect,
-                  {style, uint16_t(width), 0, uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)), uint16_t(colour & 0xFF)});
+                  {style, uint16_t(width), 0, uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)),
+                   uint16_t(colour & 0xFF)});
 }
 MetafileWriter& MetafileWriter::Brush(uint32_t colour, uint16_t style, uint16_t hatch) {
-    return Select(Metafile::CreateBrushIndirect,
-                  {style, uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)), uint16_t(colour & 0xFF), hatch});
+    return Select(Metafile::CreateBrushIndirect, {style, uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)),
+                                                  uint16_t(colour & 0xFF), hatch});
 }
 MetafileWriter& MetafileWriter::Font(int height, bool bold) {
     std::vector<uint16_t> words = {uint16_t(-height), 0, 0, 0, uint16_t(bold ? 700 : 400), 0, 0, 0, 0};
@@ -200,7 +203,8 @@ MetafileWriter& MetafileWriter::Font(int height, bool bold) {
     return Select(Metafile::CreateFontIndirect, words);
 }
 MetafileWriter& MetafileWriter::TextColour(uint32_t colour) {
-    return Record(Metafile::SetTextColor, {uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)), uint16_t(colour & 0xFF)});
+    return Record(Metafile::SetTextColor,
+                  {uint16_t((colour >> 16 & 0xFF) | (colour & 0xFF00)), uint16_t(colour & 0xFF)});
 }
 MetafileWriter& MetafileWriter::Line(int x0, int y0, int x1, int y1) {
     Record(Metafile::MoveTo, {uint16_t(y0), uint16_t(x0)});

@@ -67,7 +67,8 @@ std::string TopicText::PlainText() const {
         if (i > 0) out += p.Column > 0 && p.CellStart ? '\t' : '\n';
         for (const TextRun& r : p.Runs) {
             if (r.Picture)
-                out += r.Picture->Number < 0 ? "[picture]" : "[picture bm" + std::to_string(r.Picture->Number) + "]";
+                out += r.Picture->Number < 0 ? "[picture]"
+                                             : "[picture bm" + std::to_string(r.Picture->Number) + "]";
             out += r.Text;
         }
     }
@@ -424,9 +425,10 @@ ParagraphFormat ReadParagraphFormat(Cursor& c) {
     c.Skip(4); // two unknown bytes and an id
     const uint16_t bits = c.U16();
     if (bits & ParagraphBits::Unknown) c.CompressedLong();
-    int* const lengths[] = {&f.SpaceAbove, &f.SpaceBelow, &f.LineSpacing, &f.LeftIndent, &f.RightIndent,
-                            &f.FirstLineIndent};
-    for (uint16_t mask = ParagraphBits::FirstSpacing, i = 0; mask <= ParagraphBits::LastSpacing; mask <<= 1, ++i)
+    int* const lengths[] = {&f.SpaceAbove, &f.SpaceBelow,  &f.LineSpacing,
+                            &f.LeftIndent, &f.RightIndent, &f.FirstLineIndent};
+    for (uint16_t mask = ParagraphBits::FirstSpacing, i = 0; mask <= ParagraphBits::LastSpacing;
+         mask <<= 1, ++i)
         if (bits & mask) *lengths[i] = c.CompressedShort();
     if (bits & ParagraphBits::Border) {
         f.Border = c.U8();
@@ -612,7 +614,8 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                 const ByteSpan jump = data.Sub(data1 + c.Pos(), size);
                 c.Skip(size);
                 const uint8_t type = jump.U8(0);
-                format.Popup = command == Command::ExternalPopup || command == Command::ExternalPopupWithoutFont;
+                format.Popup =
+                    command == Command::ExternalPopup || command == Command::ExternalPopupWithoutFont;
                 format.Link.reset();
                 format.External.clear();
                 if (type == ExternalJumpType::File || type == ExternalJumpType::FileWindow) {

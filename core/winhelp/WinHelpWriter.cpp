@@ -1,8 +1,8 @@
 #include "core/winhelp/WinHelpWriter.h"
 
 #include "core/base/Bytes.h"
-#include "core/winhelp/HelpFs.h"
 #include "core/winhelp/CompressedInts.h"
+#include "core/winhelp/HelpFs.h"
 #include "core/winhelp/Lz77.h"
 #include "core/winhelp/WinHelpFile.h"
 #include "core/winhelp/WinHelpFormat.h"
@@ -168,7 +168,8 @@ struct Record {
 class FontTable {
 public:
     FontTable() {
-        for (uint8_t attributes = 0; attributes <= (FontAttribute::Bold | FontAttribute::Italic); ++attributes)
+        for (uint8_t attributes = 0; attributes <= (FontAttribute::Bold | FontAttribute::Italic);
+             ++attributes)
             Index(Standard(attributes));
     }
     static FontSpec Standard(uint8_t attributes) { return {"Arial", 20, FontFamily::Swiss, attributes, 0}; }
@@ -188,14 +189,15 @@ private:
 // comes the string shown before it.
 class ParagraphEncoder {
 public:
-    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts) : d1_(data1), d2_(data2), fonts_(fonts) {}
+    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts)
+        : d1_(data1), d2_(data2), fonts_(fonts) {}
 
     void Runs(const std::vector<RunSpec>& runs) {
         for (const RunSpec& r : runs) {
-            const uint16_t font = fonts_.Index(r.Font ? *r.Font
-                                                      : FontTable::Standard(uint8_t(
-                                                            (r.Bold ? FontAttribute::Bold : 0) |
-                                                            (r.Italic ? FontAttribute::Italic : 0))));
+            const uint16_t font =
+                fonts_.Index(r.Font ? *r.Font
+                                    : FontTable::Standard(uint8_t((r.Bold ? FontAttribute::Bold : 0) |
+                                                                  (r.Italic ? FontAttribute::Italic : 0))));
             if (font != font_) {
                 Buffer command{Command::Font};
                 PutU16(command, font);
@@ -274,7 +276,8 @@ void PutParagraphSettings(Buffer& d1, const ParagraphFormat& f) {
     Put8(d1, 0x80);
     PutU16(d1, 0); // id
     uint16_t bits = 0;
-    const int lengths[] = {f.SpaceAbove, f.SpaceBelow, f.LineSpacing, f.LeftIndent, f.RightIndent, f.FirstLineIndent};
+    const int lengths[] = {f.SpaceAbove, f.SpaceBelow,  f.LineSpacing,
+                           f.LeftIndent, f.RightIndent, f.FirstLineIndent};
     for (size_t i = 0; i < 6; ++i)
         if (lengths[i] != 0) bits |= uint16_t(ParagraphBits::FirstSpacing << i);
     if (f.Border) bits |= ParagraphBits::Border;
@@ -502,7 +505,8 @@ private:
         if (r.Type == RecordType::TopicHeader) {
             // Non-scrolling region: the topic's first records marked so; scrolling region: its first
             // other text record; next topic: the next header.
-            uint32_t nonScroll = NoTopic, scroll = NoTopic, nextTopic = NoTopic, topicSize = uint32_t(Size(r));
+            uint32_t nonScroll = NoTopic, scroll = NoTopic, nextTopic = NoTopic,
+                     topicSize = uint32_t(Size(r));
             size_t j = i + 1;
             for (; j < records_.size() && records_[j].Type != RecordType::TopicHeader; ++j) {
                 if (records_[j].NonScroll && nonScroll == NoTopic) nonScroll = pos[j];

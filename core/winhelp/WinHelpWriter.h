@@ -62,10 +62,10 @@ struct RunSpec {
     std::string Text; // bytes; '\t' is a tab, '\n' a line break
     bool Bold = false;
     bool Italic = false;
-    std::string Jump{}; // context name of a jump within the file; empty for plain text
-    bool Popup = false; // the jump opens a popup
-    std::string External{}; // with Jump: the jump leads into this other help file
-    std::optional<FontSpec> Font{}; // instead of Bold and Italic
+    std::string Jump{};                  // context name of a jump within the file; empty for plain text
+    bool Popup = false;                  // the jump opens a popup
+    std::string External{};              // with Jump: the jump leads into this other help file
+    std::optional<FontSpec> Font{};      // instead of Bold and Italic
     std::optional<PictureUse> Picture{}; // a picture before the text
 };
 

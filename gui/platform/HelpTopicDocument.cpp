@@ -43,11 +43,13 @@ QString LikeFamily(const QString& face, uint8_t family) {
         {QStringLiteral("ms shell dlg"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
         {QStringLiteral("system"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
         {QStringLiteral("tms rmn"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
-        {QStringLiteral("times new roman"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+        {QStringLiteral("times new roman"),
+         {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
         {QStringLiteral("times"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
         {QStringLiteral("ms serif"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
         {QStringLiteral("courier"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}},
-        {QStringLiteral("courier new"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}},
+        {QStringLiteral("courier new"),
+         {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}},
         {QStringLiteral("terminal"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}},
         {QStringLiteral("fixedsys"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")}},
     };
@@ -81,7 +83,8 @@ QTextCharFormat CharFormat(const TextRun& run, const WinHelpFile& file, const QF
         href = QLatin1String(ExternalScheme) + QLatin1Char(':') +
                QString::fromLatin1(QUrl::toPercentEncoding(FromWin1252(run.External)));
     else if (run.Link)
-        href = QStringLiteral("%1:%2").arg(QLatin1String(run.Popup ? PopupScheme : JumpScheme)).arg(*run.Link);
+        href =
+            QStringLiteral("%1:%2").arg(QLatin1String(run.Popup ? PopupScheme : JumpScheme)).arg(*run.Link);
     if (!href.isEmpty()) {
         f.setAnchor(true);
         f.setAnchorHref(href);
@@ -121,7 +124,8 @@ std::optional<HelpLink> HotspotLink(const WinHelpFile& file, const Hotspot& spot
         if (at == std::string::npos) {
             const auto offset = file.ContextOffset(t.substr(0, t.find('>')));
             if (!offset) return std::nullopt;
-            return HelpLink{spot.Kind == HotspotKind::ExternalJump ? HelpLink::Jump : HelpLink::Popup, *offset};
+            return HelpLink{spot.Kind == HotspotKind::ExternalJump ? HelpLink::Jump : HelpLink::Popup,
+                            *offset};
         }
         return HelpLink{HelpLink::External, 0, FromWin1252(std::string_view(t).substr(at + 1))};
     }
@@ -134,7 +138,8 @@ std::optional<HelpLink> HotspotLink(const WinHelpFile& file, const Hotspot& spot
 QFont MappedFont(const FontSpec& spec, const QFont& base) {
     QFont font = base;
     const QString face = FromWin1252(spec.Face);
-    const QString family = !face.isEmpty() && QFontDatabase::hasFamily(face) ? face : LikeFamily(face, spec.Family);
+    const QString family =
+        !face.isEmpty() && QFontDatabase::hasFamily(face) ? face : LikeFamily(face, spec.Family);
     if (!family.isEmpty()) font.setFamilies({family});
     font.setStyleHint(spec.Family == FontFamily::Modern  ? QFont::Monospace
                       : spec.Family == FontFamily::Roman ? QFont::Serif
@@ -181,7 +186,8 @@ public:
         // Tab stops count from the window's left margin; Qt's from where the first line starts.
         QList<QTextOption::Tab> tabs;
         for (const TabStop& t : f.Tabs) {
-            const qreal at = units_.Pixels(t.Position) - units_.Pixels(f.LeftIndent) - units_.Pixels(f.FirstLineIndent);
+            const qreal at =
+                units_.Pixels(t.Position) - units_.Pixels(f.LeftIndent) - units_.Pixels(f.FirstLineIndent);
             if (at < 0) continue;
             tabs.append(QTextOption::Tab(at, t.Type == TabType::Right    ? QTextOption::RightTab
                                              : t.Type == TabType::Center ? QTextOption::CenterTab
@@ -307,8 +313,9 @@ void TopicDocument::Build(QTextDocument& doc, const TopicText& text, Region regi
             QVector<QTextLength> widths;
             for (int c = 0; c < columns; ++c) {
                 const int width = c < int(t.Columns.size()) ? t.Columns[size_t(c)].Width : 0;
-                widths.append(width <= 0    ? QTextLength()
-                              : t.Relative ? QTextLength(QTextLength::PercentageLength, 100.0 * width / RelativeWidthWhole)
+                widths.append(width <= 0   ? QTextLength()
+                              : t.Relative ? QTextLength(QTextLength::PercentageLength,
+                                                         100.0 * width / RelativeWidthWhole)
                                            : QTextLength(QTextLength::FixedLength, Pixels(width)));
             }
             tf.setColumnWidthConstraints(widths);
@@ -349,7 +356,7 @@ void TopicDocument::Build(QTextDocument& doc, const TopicText& text, Region regi
             cell.setRightBorder(side(BorderBits::Right));
             cell.setBorderBrush(QColor(Qt::black));
             const auto style = (border & BorderBits::Double) ? QTextFrameFormat::BorderStyle_Double
-                                                              : QTextFrameFormat::BorderStyle_Solid;
+                                                             : QTextFrameFormat::BorderStyle_Solid;
             cell.setTopBorderStyle(style);
             cell.setBottomBorderStyle(style);
             cell.setLeftBorderStyle(style);

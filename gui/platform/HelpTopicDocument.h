@@ -35,7 +35,8 @@ struct HelpLink {
 // another file. Returns nullopt for a URL of none of these.
 std::optional<HelpLink> ParseHelpLink(const QUrl& url);
 // The link a picture's hotspot stands for in file; nullopt for a target the file does not have.
-std::optional<HelpLink> HotspotLink(const chip::winhelp::WinHelpFile& file, const chip::winhelp::Hotspot& spot);
+std::optional<HelpLink> HotspotLink(const chip::winhelp::WinHelpFile& file,
+                                    const chip::winhelp::Hotspot& spot);
 
 // The face of a help font mapped to one that exists here: the face itself, else a metric-compatible or
 // like family of the fonts installed, else a generic family of the descriptor's kind.

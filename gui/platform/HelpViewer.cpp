@@ -7,13 +7,13 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
@@ -284,7 +284,8 @@ const std::vector<PlacedPicture>& HelpViewer::Pictures(const QTextBrowser* view)
 std::optional<HelpLink> HelpViewer::HotspotAt(QTextBrowser* view, const QPoint& pos) const {
     if (!file_) return std::nullopt;
     const QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
-    const QPointF at = QPointF(pos) + QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QPointF at =
+        QPointF(pos) + QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     const QString name = layout->imageAt(at);
     const std::vector<PlacedPicture>& pictures = Pictures(view);
     size_t index = pictures.size();
@@ -341,10 +342,11 @@ void HelpViewer::FollowLink(const HelpLink& link, const QPoint& at) {
         ShowPopup(file_->TopicAt(link.Offset), at);
         break;
     case HelpLink::External:
-        MessageDlg(QStringLiteral("This link leads into another help file, %1; jumps into other help files cannot "
-                                  "be followed here.")
-                       .arg(link.File),
-                   MsgType::Information, Buttons::Ok, this);
+        MessageDlg(
+            QStringLiteral("This link leads into another help file, %1; jumps into other help files cannot "
+                           "be followed here.")
+                .arg(link.File),
+            MsgType::Information, Buttons::Ok, this);
         break;
     case HelpLink::Macro: // help macros are never run
         break;
@@ -373,7 +375,8 @@ void HelpViewer::ShowPopup(int topic, const QPoint& at) {
     std::unique_ptr<QTextDocument> probe(popupText_->document()->clone());
     const int margins = 2 * popup_->frameWidth() + 2 * popupText_->frameWidth() + 2;
     probe->setTextWidth(std::min(PopupMaxWidth, area.width()) - margins);
-    probe->setTextWidth(std::max<qreal>(PopupMinWidth, std::ceil(probe->idealWidth()) + 2 * probe->documentMargin()));
+    probe->setTextWidth(
+        std::max<qreal>(PopupMinWidth, std::ceil(probe->idealWidth()) + 2 * probe->documentMargin()));
     const int width = int(std::ceil(probe->textWidth())) + margins;
     const int height = std::min(int(std::ceil(probe->size().height())) + margins, area.height() / 2);
     QRect placed(at + QPoint(0, fontMetrics().height() / 2), QSize(width, height));

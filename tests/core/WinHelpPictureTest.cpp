@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <iterator>
+#include <set>
 #include <zlib.h>
 
 using namespace chip::winhelp;
@@ -73,7 +73,8 @@ struct BitmapCase {
     uint8_t packing;
 
     friend void PrintTo(const BitmapCase& c, std::ostream* os) {
-        *os << (c.type == PictureType::Dib ? "DIB " : "DDB ") << c.bits << " bits, packing " << int(c.packing);
+        *os << (c.type == PictureType::Dib ? "DIB " : "DDB ") << c.bits << " bits, packing "
+            << int(c.packing);
     }
 };
 
@@ -185,7 +186,8 @@ TEST(WinHelpPicture, HotspotsComeBackWithTheirKindsPlacesAndTargets) {
 
 // --- metafiles -----------------------------------------------------------------------------------------
 
-PictureSpec MetafilePicture(std::vector<uint8_t> wmf, int width, int height, uint8_t packing = Packing::None) {
+PictureSpec MetafilePicture(std::vector<uint8_t> wmf, int width, int height,
+                            uint8_t packing = Packing::None) {
     BitmapSpec b;
     b.Type = PictureType::Metafile;
     b.BitCount = 0;
@@ -238,7 +240,8 @@ TEST(WinHelpPicture, MetafileTextIsDrawnInTheTextColour) {
 }
 
 TEST(WinHelpPicture, AMetafileRecordNotUnderstoodGivesAFramedBoxOfThePicturesSize) {
-    const auto wmf = MetafileWriter(40, 30).Brush(0xFF0000).Rectangle(0, 0, 40, 30).Record(0x0940, {1, 2}).Bytes();
+    const auto wmf =
+        MetafileWriter(40, 30).Brush(0xFF0000).Rectangle(0, 0, 40, 30).Record(0x0940, {1, 2}).Bytes();
     const Picture p = ReadOnly(MetafilePicture(wmf, 40, 30));
     EXPECT_FALSE(p.Complete);
     ASSERT_EQ(p.Pixels.Width, 40);
@@ -288,7 +291,12 @@ TEST(WinHelpPicture, DamagedPicturesGiveClearErrors) {
         {"offset outside", [](auto& b) { chip::SetU32(b, 4, 0x7FFFFFF0); }, "lies outside"},
         {"unknown type", [&](auto& b) { b[picture] = 7; }, "unknown type (7)"},
         {"unknown packing", [&](auto& b) { b[picture + 1] = 9; }, "packed in an unknown way"},
-        {"huge width", [&](auto& b) { b[picture + 10] = 0xFF; b[picture + 11] = 0xFF; }, "too large"},
+        {"huge width",
+         [&](auto& b) {
+             b[picture + 10] = 0xFF;
+             b[picture + 11] = 0xFF;
+         },
+         "too large"},
         {"planes", [&](auto& b) { b[picture + 6] = 4; }, "planes"},
         {"data cut", [](auto& b) { b.resize(b.size() - 20); }, "runs past its end"},
         {"cut in the header", [&](auto& b) { b.resize(picture + 5); }, "cut short"},
@@ -327,9 +335,11 @@ TEST(WinHelpPicture, TopicTextNamesEachPictureAtItsPlace) {
     PictureSpec embedded{{Pattern(PictureType::Dib, 4, Packing::Lz77, 9, 9)}};
     embedded.Pictures[0].Hotspots = {{HotspotKind::Popup, 0, 0, 9, 9, "OTHER"}};
     TopicSpec t{"Pictures"};
-    t.Paragraphs.push_back({{{"Before ", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Inline, 2}},
-                             {"after", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Left, -1, embedded}}}});
-    t.Paragraphs.push_back({{{"right", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Right, 11}}}});
+    t.Paragraphs.push_back(
+        {{{"Before ", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Inline, 2}},
+          {"after", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Left, -1, embedded}}}});
+    t.Paragraphs.push_back(
+        {{{"right", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Right, 11}}}});
     const auto f = Read(WinHelpWriter()
                             .Topic(t)
                             .Topic({"Other", {}, {"OTHER"}})
@@ -476,7 +486,8 @@ TEST(WinHelpPicture, WinFileHelpsPicturesDecodeAndStandWhereItsTopicsNameThem) {
 // The pixels of a PNG that EncodePng wrote (8-bit RGB or RGBA, filter 0), decoded here independently.
 chip::winhelp::Image DecodeOurPng(const std::vector<uint8_t>& png) {
     auto be32 = [&](size_t at) {
-        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+               png[at + 3];
     };
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
     chip::winhelp::Image img;
@@ -491,7 +502,8 @@ chip::winhelp::Image DecodeOurPng(const std::vector<uint8_t>& png) {
             img.Height = int(be32(at + 12));
             channels = png[at + 17] == 6 ? 4 : 3;
         }
-        if (type == "IDAT") idat.insert(idat.end(), png.begin() + long(at) + 8, png.begin() + long(at + 8 + length));
+        if (type == "IDAT")
+            idat.insert(idat.end(), png.begin() + long(at) + 8, png.begin() + long(at + 8 + length));
         at += 12 + length;
     }
     std::vector<uint8_t> raw(size_t(img.Height) * (1 + size_t(img.Width) * size_t(channels)));
@@ -520,7 +532,8 @@ TEST(WinHelpPicture, PngFilesHoldThePixelsAndAlphaOnlyWhenNeeded) {
     clear.Palette = {0xFFFFFF, 0x000000};
     clear.Transparent = true;
     const Picture transparent = ReadOnly({{clear}});
-    const auto png2 = chip::EncodePng(transparent.Pixels.Width, transparent.Pixels.Height, transparent.Pixels.Rgba);
+    const auto png2 =
+        chip::EncodePng(transparent.Pixels.Width, transparent.Pixels.Height, transparent.Pixels.Rgba);
     EXPECT_EQ(png2[25], 6) << "RGBA";
     EXPECT_EQ(DecodeOurPng(png2).Rgba, transparent.Pixels.Rgba);
 }
@@ -529,8 +542,8 @@ TEST(ChipbinHelp, PicturesAreWrittenAsPngFilesAndNamedInTopicText) {
     testsupport::TempDir dir;
     const std::string file = dir.File("Pictures.hlp");
     TopicSpec t{"With pictures", {}, {}, {40}};
-    t.Paragraphs.push_back({{{"Socket: ", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Right, 1}},
-                             {"here"}}});
+    t.Paragraphs.push_back(
+        {{{"Socket: ", false, false, {}, false, {}, {}, PictureUse{PicturePlace::Right, 1}}, {"here"}}});
     BitmapSpec second = Pattern(PictureType::Dib, 8, Packing::Lz77RunLength, 21, 6);
     const auto metafile = MetafileWriter(10, 10).Brush(0x00FF00).Rectangle(0, 0, 10, 10).Bytes();
     ASSERT_TRUE(WinHelpWriter()

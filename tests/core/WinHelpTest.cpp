@@ -213,7 +213,8 @@ TEST_P(RoundTrip, TitleTopicsContextsKeywordsAndTextComeBack) {
                                                              {"italic", false, true, {}, 2},
                                                              {" and ", false, false, {}, 0},
                                                              {"a jump", false, false, other, 0}}));
-    EXPECT_EQ(text.Paragraphs[1].Runs, (std::vector<TextRun>{{"a\ttab\nand a line break", false, false, {}, 0}}));
+    EXPECT_EQ(text.Paragraphs[1].Runs,
+              (std::vector<TextRun>{{"a\ttab\nand a line break", false, false, {}, 0}}));
     EXPECT_EQ(text.Paragraphs[2].Column, 0);
     EXPECT_EQ(text.Paragraphs[3].Column, 1);
     EXPECT_EQ(text.PlainText(), "Plain, bold, italic and a jump\na\ttab\nand a line break\nleft cell\tright");

@@ -1,7 +1,7 @@
 // The help window on topics with pictures, character and paragraph formats, tables, a non-scrolling
 // region, popups, picture hotspots and jumps into other files.
-#include "core/winhelp/WinHelpWriter.h"
 #include "gui/platform/HelpViewer.h"
+#include "core/winhelp/WinHelpWriter.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/WinHelpEngine.h"
 
@@ -30,7 +30,8 @@ BitmapSpec Solid(int width, int height, uint32_t colour, uint8_t packing = Packi
     return b;
 }
 
-RunSpec PictureRun(PicturePlace::Placement align, int number, PictureSpec embedded = {}, std::string text = {}) {
+RunSpec PictureRun(PicturePlace::Placement align, int number, PictureSpec embedded = {},
+                   std::string text = {}) {
     RunSpec r{std::move(text)};
     r.Picture = PictureUse{align, number, std::move(embedded)};
     return r;
@@ -46,10 +47,14 @@ QRect FindPicture(QTextBrowser* view, const QString& name) {
         for (int x = 0; x < size.width(); x += 2) {
             if (layout->imageAt(QPointF(x, y)) != name) continue;
             int left = x, top = y, right = x, bottom = y;
-            while (left > 0 && layout->imageAt(QPointF(left - 1, y)) == name) --left;
-            while (top > 0 && layout->imageAt(QPointF(x, top - 1)) == name) --top;
-            while (layout->imageAt(QPointF(right + 1, y)) == name) ++right;
-            while (layout->imageAt(QPointF(x, bottom + 1)) == name) ++bottom;
+            while (left > 0 && layout->imageAt(QPointF(left - 1, y)) == name)
+                --left;
+            while (top > 0 && layout->imageAt(QPointF(x, top - 1)) == name)
+                --top;
+            while (layout->imageAt(QPointF(right + 1, y)) == name)
+                ++right;
+            while (layout->imageAt(QPointF(x, bottom + 1)) == name)
+                ++bottom;
             return QRect(QPoint(left, top) - scroll, QPoint(right, bottom) - scroll);
         }
     return QRect();
@@ -69,7 +74,12 @@ private slots:
         QVERIFY(dir_.isValid());
         help_ = dir_.filePath(QStringLiteral("Pictures.hlp"));
         TopicSpec main{"Socket", {}, {"MAIN"}, {1}};
-        ParagraphSpec title{{{"Socket and adapter", false, false, {}, false, {},
+        ParagraphSpec title{{{"Socket and adapter",
+                              false,
+                              false,
+                              {},
+                              false,
+                              {},
                               FontSpec{"Arial", 28, FontFamily::Swiss, FontAttribute::Bold, 0x000080}}}};
         title.NonScroll = true;
         main.Paragraphs.push_back(title);
@@ -79,11 +89,12 @@ private slots:
         hot.Pictures[0].Hotspots = {{HotspotKind::Jump, 20, 0, 20, 20, "PIN1"}};
         BitmapSpec clear = Solid(30, 30, 0xFFFFFF, Packing::RunLength);
         clear.Transparent = true;
-        main.Paragraphs.push_back({{PictureRun(PicturePlace::Inline, 1, {}, "Pin one is marked. "),
-                                    PictureRun(PicturePlace::Left, 2, {}, "Text beside the left picture. "),
-                                    PictureRun(PicturePlace::Right, -1, {{Solid(25, 25, 0x00FF00)}}, "And right."),
-                                    {" A popup", false, false, "PIN1", true},
-                                    {" and elsewhere", false, false, "intro", false, "other.hlp"}}});
+        main.Paragraphs.push_back(
+            {{PictureRun(PicturePlace::Inline, 1, {}, "Pin one is marked. "),
+              PictureRun(PicturePlace::Left, 2, {}, "Text beside the left picture. "),
+              PictureRun(PicturePlace::Right, -1, {{Solid(25, 25, 0x00FF00)}}, "And right."),
+              {" A popup", false, false, "PIN1", true},
+              {" and elsewhere", false, false, "intro", false, "other.hlp"}}});
         ParagraphSpec table{{}, {{{"left cell"}}, {{"right cell"}}}};
         table.Columns = {{0, 144}, {14, 288}}; // one and two inches
         main.Paragraphs.push_back(table);
@@ -91,15 +102,16 @@ private slots:
         centred.Format.Align = ParagraphFormat::Centre;
         centred.Format.LeftIndent = 72;
         main.Paragraphs.push_back(centred);
-        const chip::WriteResult written = WinHelpWriter()
-                                              .Title("Pictures")
-                                              .Topic(main)
-                                              .Topic({"Pin 1", {{{{"Pin one is the square pad."}}}}, {"PIN1"}, {2}})
-                                              .Topic({"Wide", {{{PictureRun(PicturePlace::Inline, 3)}}}, {}, {3}})
-                                              .Picture(1, hot)
-                                              .Picture(2, {{clear}})
-                                              .Picture(3, {{Solid(700, 40, 0x0000FF)}})
-                                              .Save(help_.toStdString());
+        const chip::WriteResult written =
+            WinHelpWriter()
+                .Title("Pictures")
+                .Topic(main)
+                .Topic({"Pin 1", {{{{"Pin one is the square pad."}}}}, {"PIN1"}, {2}})
+                .Topic({"Wide", {{{PictureRun(PicturePlace::Inline, 3)}}}, {}, {3}})
+                .Picture(1, hot)
+                .Picture(2, {{clear}})
+                .Picture(3, {{Solid(700, 40, 0x0000FF)}})
+                .Save(help_.toStdString());
         QVERIFY2(written.Ok, written.Error.c_str());
         platform::SetMessageBoxHook([this](const QString& text, platform::MsgType, platform::Buttons) {
             boxes_.push_back(text);
@@ -119,19 +131,27 @@ private slots:
         QCOMPARE(pictures.size(), size_t(3));
         QCOMPARE(QSize(pictures[0].Width, pictures[0].Height), QSize(40, 20));
         QCOMPARE(QSize(pictures[2].Width, pictures[2].Height), QSize(25, 25));
-        const QImage hot = view->document()->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(0))).value<QImage>();
+        const QImage hot =
+            view->document()
+                ->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(0)))
+                .value<QImage>();
         QCOMPARE(hot.size(), QSize(40, 20));
         QCOMPARE(hot.pixelColor(0, 0), QColor(Qt::black));
         QCOMPARE(hot.pixelColor(10, 10), QColor(Qt::red));
-        const QImage clear = view->document()->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(1))).value<QImage>();
+        const QImage clear =
+            view->document()
+                ->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(1)))
+                .value<QImage>();
         QCOMPARE(clear.pixelColor(10, 10).alpha(), 0); // the window's background shows through its white
         QCOMPARE(clear.pixelColor(0, 0).alpha(), 255);
 
         // The left and right pictures float in frames at the margins; the text flows beside them.
         std::vector<QTextFrameFormat::Position> floats;
         for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
-            if (frame->frameFormat().position() != QTextFrameFormat::InFlow) floats.push_back(frame->frameFormat().position());
-        QCOMPARE(floats, (std::vector<QTextFrameFormat::Position>{QTextFrameFormat::FloatLeft, QTextFrameFormat::FloatRight}));
+            if (frame->frameFormat().position() != QTextFrameFormat::InFlow)
+                floats.push_back(frame->frameFormat().position());
+        QCOMPARE(floats, (std::vector<QTextFrameFormat::Position>{QTextFrameFormat::FloatLeft,
+                                                                  QTextFrameFormat::FloatRight}));
         const QRect left = FindPicture(view, platform::PlacedPicture::Name(1));
         const QRect right = FindPicture(view, platform::PlacedPicture::Name(2));
         QVERIFY(left.isValid() && right.isValid());
@@ -147,7 +167,8 @@ private slots:
         QVERIFY(viewer->NonScrollView()->isVisible());
         QCOMPARE(viewer->NonScrollView()->toPlainText(), QStringLiteral("Socket and adapter"));
         QVERIFY(!viewer->TopicView()->toPlainText().contains(QStringLiteral("Socket and adapter")));
-        const QTextCharFormat heading = viewer->NonScrollView()->document()->begin().begin().fragment().charFormat();
+        const QTextCharFormat heading =
+            viewer->NonScrollView()->document()->begin().begin().fragment().charFormat();
         QCOMPARE(heading.font().pointSizeF(), 14.0);
         QVERIFY(heading.font().bold());
         QCOMPARE(heading.foreground().color(), QColor(0, 0, 0x80));
