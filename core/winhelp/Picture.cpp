@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace chip::winhelp {
@@ -28,6 +29,32 @@ struct Layout {
     size_t PaletteAt = 0;
 };
 
+// A metafile's size is given as a metafile picture gives it: in the units of its mapping mode, which for
+// the scaled modes (isotropic and anisotropic) are hundredths of a millimetre. Pixels at 96 dpi.
+int MetafilePixels(uint16_t mode, uint16_t extent) {
+    double perInch;
+    switch (mode) {
+    case MapMode::Text:
+        return extent;
+    case MapMode::LoMetric:
+        perInch = 254;
+        break;
+    case MapMode::LoEnglish:
+        perInch = 100;
+        break;
+    case MapMode::HiEnglish:
+        perInch = 1000;
+        break;
+    case MapMode::Twips:
+        perInch = 1440;
+        break;
+    default: // HiMetric, Isotropic, Anisotropic
+        perInch = 2540;
+        break;
+    }
+    return int(std::lround(extent * double(MetafileDpi) / perInch));
+}
+
 Layout ReadLayout(ByteSpan picture) {
     Cursor c(picture);
     Layout l;
@@ -48,9 +75,11 @@ Layout ReadLayout(ByteSpan picture) {
         l.ColoursUsed = c.CompressedULong();
         l.ColoursImportant = c.CompressedULong();
     } else if (l.Header.Type == PictureType::Metafile) {
-        c.CompressedUShort(); // mapping mode: the picture is scaled to its size whatever it is
-        l.Header.Width = c.U16();
-        l.Header.Height = c.U16();
+        const uint16_t mode = c.CompressedUShort();
+        const uint16_t width = c.U16();
+        const uint16_t height = c.U16();
+        l.Header.Width = MetafilePixels(mode, width);
+        l.Header.Height = MetafilePixels(mode, height);
         l.UnpackedSize = c.CompressedULong();
     } else {
         throw WinHelpError("a picture is of an unknown type (" + std::to_string(l.Header.Type) + ")");

@@ -7,6 +7,7 @@
 #include "core/winhelp/WinHelpWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace chip::winhelp {
@@ -110,9 +111,10 @@ Buffer OnePicture(const BitmapSpec& b) {
     const Buffer spots = Hotspots(b.Hotspots);
     Buffer head{b.Type, b.Packing};
     if (metafile) {
-        PutCompressedUShort(head, 8); // MM_ANISOTROPIC: scaled to the picture's size
-        PutU16(head, uint16_t(b.Width));
-        PutU16(head, uint16_t(b.Height));
+        // Scaled to the picture's size, which is given in hundredths of a millimetre.
+        PutCompressedUShort(head, MapMode::Anisotropic);
+        PutU16(head, uint16_t(std::lround(b.Width * 2540.0 / MetafileDpi)));
+        PutU16(head, uint16_t(std::lround(b.Height * 2540.0 / MetafileDpi)));
         PutCompressedULong(head, uint32_t(raw.size()));
     } else {
         PutCompressedULong(head, uint32_t(b.Dpi));

@@ -329,9 +329,21 @@ constexpr uint8_t Lz77RunLength = 3; // LZ77 first, then run lengths
 // bits per pixel (short), width and height, colours used, colours important (1: transparent), the packed
 // size and the hotspot size (long each); then the packed data's and the hotspots' offsets (u32 each,
 // counted from the type byte), then (DIB) the palette of 4-byte B, G, R, 0 entries. A metafile gives its
-// mapping mode (compressed short), width and height (u16), the unpacked, packed and hotspot sizes
-// (compressed longs) and the two offsets.
+// mapping mode (compressed short), width and height (u16, in the mode's units), the unpacked, packed and
+// hotspot sizes (compressed longs) and the two offsets.
 constexpr uint32_t TransparentColours = 1;
+namespace MapMode {
+constexpr uint16_t Text = 1; // pixels
+constexpr uint16_t LoMetric = 2;
+constexpr uint16_t HiMetric = 3;
+constexpr uint16_t LoEnglish = 4;
+constexpr uint16_t HiEnglish = 5;
+constexpr uint16_t Twips = 6;
+constexpr uint16_t Isotropic = 7;   // sizes in hundredths of a millimetre
+constexpr uint16_t Anisotropic = 8; // sizes in hundredths of a millimetre
+} // namespace MapMode
+// The resolution at which a metafile's size becomes pixels.
+constexpr int MetafileDpi = 96;
 
 // Hotspots: a header, the fixed part of each hotspot, the macro data, then for each a name and its
 // target (a context name, "context>window@file", or a macro), NUL-terminated.

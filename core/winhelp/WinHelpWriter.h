@@ -25,7 +25,8 @@ struct HotspotSpec {
     std::string Name{};
 };
 
-// One picture of a container: a bitmap of Width x Height pixels, or a metafile of that size.
+// One picture of a container: a bitmap of Width x Height pixels, or a metafile of that size (at 96 dpi;
+// written in hundredths of a millimetre, as metafile pictures give their size).
 struct BitmapSpec {
     uint8_t Type = PictureType::Dib; // Dib, Ddb or Metafile
     int BitCount = 8;                // 1, 4, 8 or 24 (a DDB has no palette: 1 bit is black and white)

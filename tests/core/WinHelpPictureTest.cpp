@@ -225,6 +225,30 @@ TEST(WinHelpPicture, MetafilesDrawTheirShapesScaledToThePicture) {
     }
 }
 
+TEST(WinHelpPicture, AMetafilesSizeIsReadInTheUnitsOfItsMappingMode) {
+    struct Case {
+        uint16_t mode;
+        uint16_t extent;
+        int pixels;
+    };
+    const Case cases[] = {{MapMode::Text, 50, 50},      {MapMode::Anisotropic, 2540, 96},
+                          {MapMode::Isotropic, 1270, 48}, {MapMode::HiMetric, 635, 24},
+                          {MapMode::LoMetric, 254, 96},   {MapMode::LoEnglish, 50, 48},
+                          {MapMode::HiEnglish, 1000, 96}, {MapMode::Twips, 720, 48}};
+    const auto wmf = MetafileWriter(10, 10).Rectangle(0, 0, 10, 10).Bytes();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = PictureBytes(MetafilePicture(wmf, 10, 10));
+        const size_t picture = ByteSpan(bytes.data(), bytes.size()).U32(PictureFileField::Offsets);
+        // Type, packing, the mode as a one-byte compressed short, then width and height.
+        bytes[picture + 2] = uint8_t(c.mode << 1);
+        chip::SetU16(bytes, picture + 3, c.extent);
+        chip::SetU16(bytes, picture + 5, c.extent);
+        const PictureFile file(ByteSpan(bytes.data(), bytes.size()));
+        EXPECT_EQ(file.Header(0).Width, c.pixels) << c.mode;
+        EXPECT_EQ(file.Read(0).Pixels.Height, c.pixels) << c.mode;
+    }
+}
+
 TEST(WinHelpPicture, MetafileTextIsDrawnInTheTextColour) {
     const auto wmf = MetafileWriter(80, 20).Font(12).TextColour(0x0000C0).Text(2, 2, "Pin 1").Bytes();
     const Picture p = ReadOnly(MetafilePicture(wmf, 80, 20));
