@@ -232,15 +232,34 @@ Image DecodeBitmap(ByteSpan picture, const Layout& l) {
     CheckArea(h.Width, h.Height);
     const bool dib = h.Type == PictureType::Dib;
     int bits = h.BitCount;
-    // A planar bitmap of one bit per plane (EGA) is read as its planes' bits side by side only when it
-    // has one plane; others are not decoded.
-    if (!KnownBits(bits) || l.Planes != 1)
+    // A DDB of a 16-colour display may be planar: each row holds one row of one bit per plane for
+    // each of its (up to four) planes, the lowest plane first.
+    const bool planar = !dib && bits == 1 && l.Planes > 1 && l.Planes <= 4;
+    if (!KnownBits(bits) || (l.Planes != 1 && !planar))
         throw WinHelpError("a picture has " + std::to_string(l.Planes) + " planes of " +
                            std::to_string(bits) + " bits, which cannot be shown");
     const size_t rowBits = size_t(h.Width) * size_t(bits);
     // DIB rows are padded to 4 bytes and stored from the bottom, DDB rows to 2 bytes from the top.
     const size_t stride = dib ? (rowBits + 31) / 32 * 4 : (rowBits + 15) / 16 * 2;
-    const size_t needed = stride * size_t(h.Height);
+    const size_t needed = stride * size_t(h.Height) * size_t(planar ? l.Planes : 1);
+    if (planar) {
+        const std::vector<uint8_t> data = Unpack(picture, l, needed);
+        if (data.size() < needed) throw WinHelpError("a picture's data is shorter than its size");
+        const Palette vga = DefaultPalette(4);
+        Image img{h.Width, h.Height, std::vector<uint8_t>(size_t(h.Width) * size_t(h.Height) * 4)};
+        for (int y = 0; y < h.Height; ++y)
+            for (int x = 0; x < h.Width; ++x) {
+                unsigned index = 0;
+                for (int plane = 0; plane < l.Planes; ++plane) {
+                    const size_t row = (size_t(y) * size_t(l.Planes) + size_t(plane)) * stride;
+                    index |= unsigned(data[row + size_t(x) / 8] >> (7 - x % 8) & 1) << plane;
+                }
+                uint8_t* out = &img.Rgba[(size_t(y) * size_t(h.Width) + size_t(x)) * 4];
+                std::copy(vga[index].begin(), vga[index].end(), out);
+                out[3] = 255;
+            }
+        return img;
+    }
     Palette palette;
     if (bits <= 8) {
         if (dib) {

@@ -57,9 +57,20 @@ Buffer Rows(const BitmapSpec& b) {
     const bool dib = b.Type == PictureType::Dib;
     const size_t rowBits = size_t(b.Width) * size_t(b.BitCount);
     const size_t stride = dib ? (rowBits + 31) / 32 * 4 : (rowBits + 15) / 16 * 2;
-    Buffer out(stride * size_t(b.Height), 0);
+    const size_t planes = size_t(std::max(1, b.Planes));
+    Buffer out(stride * size_t(b.Height) * planes, 0);
     if (b.Pixels.size() != size_t(b.Width) * size_t(b.Height))
         throw std::invalid_argument("help writer: a bitmap's pixels do not match its size");
+    if (planes > 1) {
+        // Each row: one row of bits for each plane, the lowest plane first.
+        for (int y = 0; y < b.Height; ++y)
+            for (size_t plane = 0; plane < planes; ++plane)
+                for (int x = 0; x < b.Width; ++x)
+                    if (b.Pixels[size_t(y) * size_t(b.Width) + size_t(x)] >> plane & 1)
+                        out[(size_t(y) * planes + plane) * stride + size_t(x) / 8] |=
+                            uint8_t(0x80 >> (x % 8));
+        return out;
+    }
     for (int y = 0; y < b.Height; ++y) {
         uint8_t* row = &out[size_t(dib ? b.Height - 1 - y : y) * stride];
         for (int x = 0; x < b.Width; ++x) {
@@ -119,7 +130,7 @@ Buffer OnePicture(const BitmapSpec& b) {
     } else {
         PutCompressedULong(head, uint32_t(b.Dpi));
         PutCompressedULong(head, uint32_t(b.Dpi));
-        PutCompressedUShort(head, 1);
+        PutCompressedUShort(head, uint16_t(std::max(1, b.Planes)));
         PutCompressedUShort(head, uint16_t(b.BitCount));
         PutCompressedULong(head, uint32_t(b.Width));
         PutCompressedULong(head, uint32_t(b.Height));

@@ -30,6 +30,7 @@ struct HotspotSpec {
 struct BitmapSpec {
     uint8_t Type = PictureType::Dib; // Dib, Ddb or Metafile
     int BitCount = 8;                // 1, 4, 8 or 24 (a DDB has no palette: 1 bit is black and white)
+    int Planes = 1;                  // a DDB of 1 bit may have up to 4 planes (the 16 VGA colours)
     int Width = 0, Height = 0;
     std::vector<uint32_t> Palette{}; // 0xRRGGBB, for up to 8 bits
     std::vector<uint32_t> Pixels{};  // rows from the top: palette indexes, or 0xRRGGBB for 24 bits

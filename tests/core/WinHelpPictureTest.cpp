@@ -122,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(WinHelpPicture, BitmapRoundTrip, ::testing::ValuesIn(Bi
                                     std::to_string(info.param.packing);
                          });
 
+TEST(WinHelpPicture, PlanarDdbsOfSixteenColoursComeBack) {
+    BitmapSpec planar = Pattern(PictureType::Ddb, 4, Packing::Lz77, 21, 5);
+    planar.BitCount = 1;
+    planar.Planes = 4;
+    const Picture p = ReadOnly({{planar}});
+    BitmapSpec expected = planar;
+    expected.BitCount = 4;
+    for (int y = 0; y < planar.Height; ++y)
+        for (int x = 0; x < planar.Width; ++x)
+            ASSERT_EQ(p.Pixels.Pixel(x, y),
+                      Expected(expected, planar.Pixels[size_t(y * planar.Width + x)]) << 8 | 0xFF)
+                << x << ", " << y;
+}
+
 TEST(WinHelpPicture, PackingShrinksRepetitiveRowsAndLongRunsSurvive) {
     BitmapSpec flat = Pattern(PictureType::Dib, 8, Packing::None, 300, 40);
     std::fill(flat.Pixels.begin(), flat.Pixels.end(), 7);
@@ -231,7 +245,7 @@ TEST(WinHelpPicture, AMetafilesSizeIsReadInTheUnitsOfItsMappingMode) {
         uint16_t extent;
         int pixels;
     };
-    const Case cases[] = {{MapMode::Text, 50, 50},      {MapMode::Anisotropic, 2540, 96},
+    const Case cases[] = {{MapMode::Text, 50, 50},        {MapMode::Anisotropic, 2540, 96},
                           {MapMode::Isotropic, 1270, 48}, {MapMode::HiMetric, 635, 24},
                           {MapMode::LoMetric, 254, 96},   {MapMode::LoEnglish, 50, 48},
                           {MapMode::HiEnglish, 1000, 96}, {MapMode::Twips, 720, 48}};
