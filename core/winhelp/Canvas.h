@@ -32,7 +32,7 @@ enum class Hatch : uint8_t {
 class Canvas {
 public:
     // Pixels are painted until this many have been touched; then Exhausted() holds and painting stops.
-    static constexpr size_t Budget = size_t(256) << 20;
+    static constexpr size_t Budget = size_t(64) << 20;
 
     Canvas(int width, int height); // transparent white
     Image& Pixels() { return image_; }
