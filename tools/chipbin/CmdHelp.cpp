@@ -112,7 +112,7 @@ void RegisterHelp(CLI::App& app, Action& action) {
                     "at its own width and height (the folder must exist; a picture that cannot be decoded "
                     "is named on standard error)")
         ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
     cmd->footer(R"(
 Device help contexts are the numbers "chipbin dump" shows as help= on each device record.
 
