@@ -21,13 +21,10 @@ constexpr double SocketLeft = 10, SocketTop = 10, SocketRight = 150, SocketBotto
 constexpr double HoleLeft = 24, HoleRight = 136, HoleTop = 18, HolePitch = 5;
 
 std::vector<Point> Box(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return RectanglePoints(x0, y0, x1, y1);
 }
 std::vector<Point> Disc(double cx, double cy, double r) {
-    std::vector<Point> p;
-    for (int i = 0; i < 16; ++i)
-        p.push_back({cx + r * std::cos(i * M_PI / 8), cy + r * std::sin(i * M_PI / 8)});
-    return p;
+    return EllipsePoints({cx, cy}, r, r, 16);
 }
 
 void DrawSocket(Canvas& c) {

@@ -130,15 +130,21 @@ bool Hatched(Hatch h, int x, int y) {
     return true;
 }
 
-std::vector<Point> Disc(Point c, double r) {
-    std::vector<Point> p;
-    for (int i = 0; i < 12; ++i) {
-        const double a = i * M_PI / 6;
-        p.push_back({c.X + r * std::cos(a), c.Y + r * std::sin(a)});
-    }
-    return p;
-}
 } // namespace
+
+std::vector<Point> RectanglePoints(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+std::vector<Point> EllipsePoints(Point centre, double rx, double ry, int points) {
+    const int n = points > 0 ? points : std::clamp(int((rx + ry) * 2), 16, 360);
+    std::vector<Point> out;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        out.push_back({centre.X + rx * std::cos(t), centre.Y + ry * std::sin(t)});
+    }
+    return out;
+}
 
 Canvas::Canvas(int width, int height) {
     image_.Width = width;
@@ -239,7 +245,7 @@ void Canvas::Stroke(const std::vector<Point>& points, double width, Rgb colour, 
         }
     }
     for (size_t i = 0; i < n && !Exhausted(); ++i)
-        Fill({Disc(points[i], r)}, true, colour);
+        Fill({EllipsePoints(points[i], r, r, 12)}, true, colour);
 }
 
 double Canvas::Text(double x, double y, std::string_view text, double cellHeight, Rgb colour, bool bold,

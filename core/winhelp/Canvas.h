@@ -18,6 +18,11 @@ struct Point {
 // 0xRRGGBB.
 using Rgb = uint32_t;
 
+// The outline of an axis-parallel rectangle, and of an ellipse as a polygon of points corners (at least
+// 16, more for larger ones when points is 0).
+std::vector<Point> RectanglePoints(double x0, double y0, double x1, double y1);
+std::vector<Point> EllipsePoints(Point centre, double rx, double ry, int points = 0);
+
 // How a fill is patterned: solid, or one of the hatch patterns of Windows brushes.
 enum class Hatch : uint8_t {
     Solid,

@@ -122,15 +122,8 @@ private:
 
     std::vector<Point> Ellipse(double left, double top, double right, double bottom) const {
         const Point a = P(left, top), b = P(right, bottom);
-        const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2, rx = std::fabs(b.X - a.X) / 2,
-                     ry = std::fabs(b.Y - a.Y) / 2;
-        const int n = std::clamp(int((rx + ry) * 2), 16, 360);
-        std::vector<Point> out;
-        for (int i = 0; i < n; ++i) {
-            const double t = 2 * M_PI * i / n;
-            out.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
-        }
-        return out;
+        return EllipsePoints({(a.X + b.X) / 2, (a.Y + b.Y) / 2}, std::fabs(b.X - a.X) / 2,
+                             std::fabs(b.Y - a.Y) / 2);
     }
 
     std::vector<Point> RoundRect(double left, double top, double right, double bottom, double w,
