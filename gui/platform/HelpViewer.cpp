@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -306,6 +307,11 @@ std::optional<HelpLink> HelpViewer::HotspotAt(QTextBrowser* view, const QPoint& 
 }
 
 bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (popup_ && (watched == popup_ || watched == popupText_) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        popup_->hide(); // Escape closes a popup as a click beside it does
+        return true;
+    }
     QTextBrowser* view = nullptr;
     for (QTextBrowser* v : {text_, nonScroll_, popupText_})
         if (v && watched == v->viewport()) view = v;
@@ -361,6 +367,8 @@ void HelpViewer::ShowPopup(int topic, const QPoint& at) {
         popup_->setFrameShape(QFrame::Box);
         popupText_ = NewTopicBrowser(popup_);
         popupText_->setFrameShape(QFrame::NoFrame);
+        popup_->installEventFilter(this);
+        popupText_->installEventFilter(this);
         popupText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* layout = new QVBoxLayout(popup_);
         layout->setContentsMargins(1, 1, 1, 1);

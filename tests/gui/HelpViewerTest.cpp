@@ -214,6 +214,9 @@ private slots:
         QCOMPARE(viewer->CurrentTopic(), 0); // the topic stays
         QVERIFY(!viewer->CanGoBack());
 
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QVERIFY(!viewer->PopupView());
+
         emit viewer->TopicView()->anchorClicked(QUrl(QStringLiteral("external:other.hlp")));
         QCOMPARE(boxes_.size(), size_t(1));
         QVERIFY(boxes_[0].contains(QStringLiteral("other.hlp")));
