@@ -60,7 +60,8 @@ TEST(DeviceHelp, OneTopicPerHelpContextNamedAfterItsFirstDevice) {
     // whose pin 1 opens the popup on inserting devices.
     EXPECT_EQ(f->PictureNumbers(), (std::vector<int>{0, 1}));
     for (size_t topic : {0, 1}) {
-        const TextRun& first = f->Text(topic).Paragraphs[0].Runs[0];
+        const TopicText text = f->Text(topic);
+        const TextRun& first = text.Paragraphs[0].Runs[0];
         ASSERT_TRUE(first.Picture) << topic;
         EXPECT_EQ(first.Picture->Align, PicturePlace::Right);
         EXPECT_EQ(first.Picture->Number, int(topic)) << "BETA B1 has no package, ACME X24C01 is a DIP8";
