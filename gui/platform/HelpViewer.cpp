@@ -150,8 +150,10 @@ void HelpViewer::PlaceOver(const QWidget* owner) {
         topic->setTextWidth(0);
         textWidth = std::max(textWidth, int(std::ceil(topic->size().width())));
     }
-    const QSize wanted =
-        (QSize(textWidth, metrics.lineSpacing() * TopicLines) + chrome).expandedTo(minimumSizeHint());
+    // The non-scrolling region comes on top of the lines of the scrolling part.
+    const int fixedHeight = nonScroll_->isHidden() ? 0 : nonScroll_->height();
+    const QSize wanted = (QSize(textWidth, metrics.lineSpacing() * TopicLines + fixedHeight) + chrome)
+                             .expandedTo(minimumSizeHint());
     resize(wanted.boundedTo(area.size()));
     QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
     placed.moveCenter(owner ? owner->frameGeometry().center() : area.center());
