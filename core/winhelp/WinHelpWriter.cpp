@@ -318,7 +318,7 @@ Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts) {
         Put8(body, FixedWidthTable);
         for (size_t c = 0; c < columns; ++c) {
             const TableFormat::Column column =
-                c < p.Columns.size() ? p.Columns[c] : TableFormat::Column{c == 0 ? 0 : 144, 2880};
+                c < p.Columns.size() ? p.Columns[c] : TableFormat::Column{c == 0 ? 0 : 14, 288};
             PutU16(body, uint16_t(column.Gap));
             PutU16(body, uint16_t(column.Width));
         }

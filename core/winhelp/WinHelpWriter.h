@@ -76,7 +76,7 @@ struct ParagraphSpec {
     // When not empty: a one-row table with these cells instead of a paragraph (Runs unused).
     std::vector<std::vector<RunSpec>> Cells{};
     ParagraphFormat Format{};
-    std::vector<TableFormat::Column> Columns{}; // of the table; empty: 2880 wide, 144 apart
+    std::vector<TableFormat::Column> Columns{}; // of the table; empty: each 2 inches wide, 0.1 inch apart
     bool NonScroll = false; // in the non-scrolling region (such paragraphs come first in their topic)
 };
 
