@@ -13,21 +13,8 @@ namespace chip::winhelp {
 namespace {
 namespace Wmf = Metafile;
 
-constexpr uint32_t PlaceableMagic = 0x9AC6CDD7;
-constexpr size_t PlaceableHeaderSize = 22;
-constexpr uint16_t NullPen = 5;
-constexpr uint16_t NullBrush = 1;
-constexpr uint16_t HatchedBrush = 2;
-constexpr uint16_t OpaqueBackground = 2;
-constexpr uint16_t WindingFill = 2;
-namespace Align {
-constexpr uint16_t UpdatePosition = 0x01;
-constexpr uint16_t Right = 0x02;
-constexpr uint16_t Centre = 0x06;
-constexpr uint16_t Bottom = 0x08;
-constexpr uint16_t Baseline = 0x18;
-} // namespace Align
-constexpr uint16_t OptionRectangle = 0x0006; // opaque or clipped: a rectangle follows
+using namespace Metafile::Value;
+namespace Align = Metafile::TextAlign;
 
 Rgb ColourRef(ByteSpan b, size_t at) {
     return Rgb(b.U8(at)) << 16 | Rgb(b.U8(at + 1)) << 8 | b.U8(at + 2);
@@ -73,7 +60,7 @@ public:
 
     std::optional<Image> Play(ByteSpan wmf) {
         size_t at = 0;
-        if (wmf.U32(0) == PlaceableMagic) at = PlaceableHeaderSize;
+        if (wmf.U32(0) == Wmf::PlaceableMagic) at = Wmf::PlaceableHeaderSize;
         const uint16_t type = wmf.U16(at), headerWords = wmf.U16(at + 2);
         if ((type != 1 && type != 2) || headerWords * 2u != Wmf::HeaderSize) return std::nullopt;
         at += Wmf::HeaderSize;

@@ -414,6 +414,27 @@ constexpr uint16_t Escape = 0x0626;
 constexpr uint16_t ExtTextOut = 0x0A32;
 constexpr uint16_t DibStretchBlt = 0x0B41;
 constexpr uint16_t StretchDib = 0x0F43;
+// A placeable metafile starts with this magic and a header of PlaceableHeaderSize bytes.
+constexpr uint32_t PlaceableMagic = 0x9AC6CDD7;
+constexpr size_t PlaceableHeaderSize = 22;
+// Values of record parameters: pen and brush styles, background mode, fill mode, the options of
+// ExtTextOut.
+namespace Value {
+constexpr uint16_t NullPen = 5;
+constexpr uint16_t NullBrush = 1;
+constexpr uint16_t HatchedBrush = 2;
+constexpr uint16_t OpaqueBackground = 2;
+constexpr uint16_t WindingFill = 2;
+constexpr uint16_t OptionRectangle = 0x0006; // opaque or clipped: a rectangle follows
+} // namespace Value
+// SetTextAlign's bits.
+namespace TextAlign {
+constexpr uint16_t UpdatePosition = 0x01;
+constexpr uint16_t Right = 0x02;
+constexpr uint16_t Centre = 0x06;
+constexpr uint16_t Bottom = 0x08;
+constexpr uint16_t Baseline = 0x18;
+} // namespace TextAlign
 } // namespace Metafile
 
 // --- contexts and keywords ------------------------------------------------------------------------
