@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-qpa-plugins
-  libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-liberation poppler-utils fonts-dejavu-core
   dpkg-dev debhelper lintian file appstream desktop-file-utils xdotool)
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the real program on a virtual X server: docs/main-window.png (a search
-# typed, a row clicked) and docs/print-preview.png (the "Preview..." button pressed). The program reads
+# typed, a row clicked), docs/print-preview.png (the "Preview..." button pressed) and docs/device-help.png
+# (a row clicked, then Device Help: the device's topic with its picture). The program reads
 # the demo catalogue in the build folder's bin/ (made by scripts/make-demo.sh when absent).
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/install-deps.sh installs them).
 # Usage: scripts/screenshots.sh [build-folder]
@@ -46,6 +47,16 @@ case $action in
     sleep 1
     import -window root "$out"
     ;;
+  help)
+    # A row in the upper part of the list, then Device Help (Alt+D): its topic, with the picture of its
+    # package in the socket.
+    xdotool mousemove $((width / 2)) $((height * 3 / 10)) click 1
+    sleep 1
+    xdotool key alt+d
+    help=$(wait_for_window "^Device Help$")
+    sleep 2
+    import -window "$help" "$out"
+    ;;
   preview)
     # From the search box the tab order runs Adapter, Device Help (disabled while nothing is selected),
     # DB/SB, then "Preview...".
@@ -57,11 +68,12 @@ case $action in
 esac
 SCRIPT
 
-for action in main preview; do
+for action in main preview help; do
   out="$work/$action.png"
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash "$work/run.sh" "$dir/devicelist" "$action" "$out" ||
     { cat "$work/program.log"; exit 1; }
 done
 cp "$work/main.png" docs/main-window.png
 cp "$work/preview.png" docs/print-preview.png
-echo "docs/main-window.png and docs/print-preview.png written"
+cp "$work/help.png" docs/device-help.png
+echo "docs/main-window.png, docs/print-preview.png and docs/device-help.png written"

@@ -1,5 +1,7 @@
 #include "core/output/DeviceHelp.h"
 
+#include "core/output/DevicePicture.h"
+
 #include <map>
 #include <optional>
 
@@ -46,14 +48,21 @@ WinHelpWriter DeviceHelp(const Catalogue& cat) {
 
     WinHelpWriter writer;
     writer.Title("Device Help");
+    // One picture file for each package that a topic's first device comes in, numbered in order of use.
+    std::map<std::string, int> pictures;
     for (const auto& [context, uses] : byContext) {
         const std::string firstMfr = MfrName(cat, uses.front());
         TopicSpec topic;
         topic.Title = Joined(firstMfr, cat.PartName(uses.front().Device));
         topic.Numbers = {context};
         topic.Contexts = {"IDH_DEVICE_" + std::to_string(context)};
-        topic.Paragraphs.push_back(
-            {{{uses.size() == 1 ? "This topic describes one device." : "Devices sharing this topic:"}}});
+        const std::string packages = cat.PackageNames(uses.front().Device);
+        const std::string package = packages.substr(0, packages.find(','));
+        auto [picture, added] = pictures.emplace(package, int(pictures.size()));
+        if (added) writer.Picture(picture->second, {{DevicePicture(package, InsertingContext)}});
+        RunSpec intro{uses.size() == 1 ? "This topic describes one device." : "Devices sharing this topic:"};
+        intro.Picture = PictureUse{PicturePlace::Right, picture->second};
+        topic.Paragraphs.push_back({{intro}});
         for (const Use& u : uses) {
             const DeviceRecord d = cat.Device(u.Device);
             const std::string mfr = MfrName(cat, u);
@@ -70,6 +79,14 @@ WinHelpWriter DeviceHelp(const Catalogue& cat) {
         }
         writer.Topic(std::move(topic));
     }
+    TopicSpec inserting{"Inserting a device", {}, {InsertingContext}};
+    inserting.Paragraphs.push_back({{{"Inserting a device", true}}});
+    inserting.Paragraphs.push_back(
+        {{{"Open the socket's lever, put the device in with pin 1 (the red mark) in the socket's first row, "
+           "at "
+           "the lever's end, and close the lever. A device that needs a converter goes into the converter "
+           "the same way, and the converter into the socket."}}});
+    writer.Topic(std::move(inserting));
     return writer;
 }
 

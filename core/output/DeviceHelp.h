@@ -6,9 +6,14 @@
 
 namespace chip::winhelp {
 
+// The context name of the popup topic on inserting devices, which each picture's pin 1 opens.
+inline constexpr char InsertingContext[] = "IDH_INSERTING";
+
 // Topics in ascending context number, each titled "<Manufacturer> <PartNumber>" after the first device
 // that uses the number, listing every device that shares it with package, converter, adapter, board and
-// type; keywords: each part number and each manufacturer name.
+// type, with the picture of its first device's package in the socket at the right margin (one picture
+// file per package); keywords: each part number and each manufacturer name. Last, the popup topic
+// InsertingContext (no context number).
 WinHelpWriter DeviceHelp(const Catalogue& catalogue);
 
 } // namespace chip::winhelp

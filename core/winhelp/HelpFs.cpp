@@ -75,4 +75,11 @@ std::optional<ByteSpan> InternalFiles::Find(std::string_view name) const {
     return std::nullopt;
 }
 
+std::vector<std::string> InternalFiles::Names() const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries_)
+        out.push_back(e.Name);
+    return out;
+}
+
 } // namespace chip::winhelp

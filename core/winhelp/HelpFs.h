@@ -40,6 +40,8 @@ public:
     // The used bytes of the internal file, or nullopt when the directory has no such name.
     // Throws WinHelpError when the named file runs past the end of the help file.
     std::optional<ByteSpan> Find(std::string_view name) const;
+    // The names of the directory, in its order.
+    std::vector<std::string> Names() const;
 
 private:
     struct Entry {

@@ -5,29 +5,38 @@
 namespace chip::winhelp {
 
 size_t Lz77Unpack(ByteSpan in, std::vector<uint8_t>& out, size_t maxOut) {
+    // Written into room made beforehand: at most 18 bytes for every 2 read, 8 references to a flag byte.
     const size_t start = out.size();
-    size_t pos = 0;
-    while (pos < in.Size() && out.size() - start < maxOut) {
+    const size_t room = std::min(maxOut, in.Size() / 17 * 144 + 144);
+    out.resize(start + room);
+    uint8_t* const o = out.data() + start;
+    size_t n = 0, pos = 0;
+    while (pos < in.Size() && n < room) {
         const uint8_t flags = in.U8(pos++);
-        for (int bit = 0; bit < 8 && pos < in.Size() && out.size() - start < maxOut; ++bit) {
+        for (int bit = 0; bit < 8 && pos < in.Size() && n < room; ++bit) {
             if (!(flags & (1u << bit))) {
-                out.push_back(in.U8(pos++));
+                o[n++] = in.U8(pos++);
                 continue;
             }
-            if (!in.Has(pos, 2)) return out.size() - start;
+            if (!in.Has(pos, 2)) {
+                pos = in.Size();
+                break;
+            }
             const uint16_t w = in.U16(pos);
             pos += 2;
-            const size_t length = (w >> 12) + 3u;
             const size_t distance = (w & 0xFFFu) + 1u;
-            if (distance > out.size() - start) return out.size() - start;
-            // Byte by byte: a copy may overlap the bytes it produces.
-            for (size_t i = 0; i < length && out.size() - start < maxOut; ++i) {
-                const uint8_t c = out[out.size() - distance];
-                out.push_back(c);
+            if (distance > n) {
+                pos = in.Size();
+                break;
             }
+            // Byte by byte: a copy may overlap the bytes it produces.
+            const size_t length = std::min<size_t>((w >> 12) + 3u, room - n);
+            for (size_t i = 0; i < length; ++i, ++n)
+                o[n] = o[n - distance];
         }
     }
-    return out.size() - start;
+    out.resize(start + n);
+    return n;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "core/winhelp/WinHelpFile.h"
 
+#include "core/winhelp/Cursor.h"
 #include "core/winhelp/Lz77.h"
 
 #include <algorithm>
@@ -11,58 +12,22 @@
 namespace chip::winhelp {
 
 namespace {
-// Reads LinkData1 fields in order, including the compressed integers of paragraph settings; reading
-// past the end clears Ok and gives 0.
-class Cursor {
-public:
-    explicit Cursor(ByteSpan b) : b_(b) {}
-    bool Ok() const { return ok_; }
-    bool AtEnd() const { return p_ >= b_.Size(); }
-    void Skip(size_t n) { Take(n); }
-    uint8_t U8() { return Take(1) ? b_.U8(p_ - 1) : 0; }
-    uint16_t U16() { return Take(2) ? b_.U16(p_ - 2) : 0; }
-    uint32_t U32() { return Take(4) ? b_.U32(p_ - 4) : 0; }
-    uint32_t CompressedULong() {
-        const uint16_t w = U16();
-        return (w & 1) ? (w >> 1) + 32768u * U16() : w >> 1u;
-    }
-    uint16_t CompressedUShort() {
-        const uint8_t c = U8();
-        return (c & 1) ? uint16_t((c >> 1) + 128u * U8()) : uint16_t(c >> 1);
-    }
-    int CompressedShort() {
-        const uint8_t c = U8();
-        return (c & 1) ? (c >> 1) + 128 * U8() - 16384 : (c >> 1) - 64;
-    }
-
-private:
-    bool Take(size_t n) {
-        if (!ok_ || !b_.Has(p_, n)) {
-            ok_ = false;
-            return false;
-        }
-        p_ += n;
-        return true;
-    }
-    ByteSpan b_;
-    size_t p_ = 0;
-    bool ok_ = true;
-};
-
-// Appends text to the paragraph, within what is left of the topic's budget.
-void AddText(Paragraph& para, std::string_view text, bool bold, bool italic, std::optional<uint32_t> link,
-             size_t& budget) {
+// Appends text to the paragraph with the formatting of like, within what is left of the topic's budget.
+void AddText(Paragraph& para, std::string_view text, const TextRun& like, size_t& budget) {
     text = text.substr(0, budget);
     budget -= text.size();
     if (text.empty()) return;
     if (!para.Runs.empty()) {
         TextRun& last = para.Runs.back();
-        if (last.Bold == bold && last.Italic == italic && last.Link == link) {
+        if (!last.Picture && last.Bold == like.Bold && last.Italic == like.Italic && last.Link == like.Link &&
+            last.Font == like.Font && last.Popup == like.Popup && last.External == like.External) {
             last.Text.append(text);
             return;
         }
     }
-    para.Runs.push_back({std::string(text), bold, italic, link});
+    TextRun run = like;
+    run.Text = std::string(text);
+    para.Runs.push_back(std::move(run));
 }
 
 // The hash of a context name: the help compiler's own table, one value per byte.
@@ -100,8 +65,12 @@ std::string TopicText::PlainText() const {
     for (size_t i = 0; i < Paragraphs.size(); ++i) {
         const Paragraph& p = Paragraphs[i];
         if (i > 0) out += p.Column > 0 && p.CellStart ? '\t' : '\n';
-        for (const TextRun& r : p.Runs)
+        for (const TextRun& r : p.Runs) {
+            if (r.Picture)
+                out += r.Picture->Number < 0 ? "[picture]"
+                                             : "[picture bm" + std::to_string(r.Picture->Number) + "]";
             out += r.Text;
+        }
     }
     return out;
 }
@@ -211,17 +180,32 @@ void WinHelpFile::ReadPhrases() {
 void WinHelpFile::ReadFonts() {
     const auto font = files_->Find(FileName::Font);
     if (!font) return;
+    const size_t faces = font->U16(FontField::FacenameCount);
     const size_t count = font->U16(FontField::DescriptorCount);
     const size_t facenames = font->U16(FontField::FacenamesAt);
     const size_t at = font->U16(FontField::DescriptorsAt);
-    // Only the descriptors of help compilers 3.x and 4.0; the larger ones of media viewers carry no
-    // bold/italic here (their text shows plain).
+    // Only the descriptors of help compilers 3.x and 4.0; the larger ones of media viewers are not read
+    // (their text shows in the default font).
     if (facenames >= FontField::MediaViewSize) return;
+    // Face names fill the room between the two arrays in equal parts, NUL-terminated when shorter.
+    const size_t faceSize = faces == 0 || at < facenames ? 0 : (at - facenames) / faces;
     constexpr size_t Step = FontDescriptorField::Size;
     for (size_t i = 0; i < count && font->Has(at + i * Step, Step); ++i) {
-        const uint8_t attributes = font->U8(at + i * Step + FontDescriptorField::Attributes);
-        fonts_.push_back(
-            {(attributes & FontAttribute::Bold) != 0, (attributes & FontAttribute::Italic) != 0});
+        const size_t d = at + i * Step;
+        FontSpec f;
+        f.Attributes = font->U8(d + FontDescriptorField::Attributes);
+        f.HalfPoints = font->U8(d + FontDescriptorField::HalfPoints);
+        f.Family = font->U8(d + FontDescriptorField::Family);
+        const size_t face = font->U16(d + FontDescriptorField::Facename);
+        if (face < faces) {
+            const ByteSpan name = font->Sub(facenames + face * faceSize, faceSize);
+            const auto nul = name.FindNul(0);
+            f.Face.assign(reinterpret_cast<const char*>(name.Data()), nul ? *nul : name.Size());
+        }
+        f.Colour = uint32_t(font->U8(d + FontDescriptorField::Foreground)) << 16 |
+                   uint32_t(font->U8(d + FontDescriptorField::Foreground + 1)) << 8 |
+                   font->U8(d + FontDescriptorField::Foreground + 2);
+        fonts_.push_back(std::move(f));
     }
 }
 
@@ -304,6 +288,12 @@ void WinHelpFile::WalkTopics() {
             const std::string data2 = LinkData2(records_.size() - 1);
             t.Title = data2.substr(0, data2.find('\0'));
             t.FirstRecord = records_.size();
+            if (minor_ > LastMinor30 && length1 >= LinkField::Size + TopicHeaderField::Size) {
+                const size_t header = *at + LinkField::Size;
+                const uint32_t nonScroll = data.U32(header + TopicHeaderField::NonScroll);
+                const uint32_t scroll = data.U32(header + TopicHeaderField::Scroll);
+                if (nonScroll != NoTopic) t.ScrollStart = scroll;
+            }
             topics_.push_back(std::move(t));
         } else if (type == RecordType::Text || type == RecordType::Table) {
             Cursor c(data.Sub(*at + LinkField::Size, length1 - LinkField::Size));
@@ -392,16 +382,92 @@ TopicText WinHelpFile::Text(size_t topic) const {
     for (size_t r = t.FirstRecord; r < t.EndRecord && budget > 0; ++r) {
         const uint8_t type = records_[r].Type;
         if (type == RecordType::Display30 || type == RecordType::Text || type == RecordType::Table)
-            AppendRecordText(r, text, budget);
+            AppendRecordText(r, t.ScrollStart && records_[r].Pos < *t.ScrollStart, text, budget);
     }
     return text;
 }
 
-void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budget) const {
+std::vector<int> WinHelpFile::PictureNumbers() const {
+    std::vector<int> out;
+    for (const std::string& name : files_->Names()) {
+        std::string_view digits = name;
+        if (digits.starts_with(PictureFilePrefix))
+            digits.remove_prefix(std::string_view(PictureFilePrefix).size());
+        else if (digits.starts_with(PictureFilePrefix30))
+            digits.remove_prefix(std::string_view(PictureFilePrefix30).size());
+        else
+            continue;
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        out.push_back(std::stoi(std::string(digits)));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::optional<ByteSpan> WinHelpFile::PictureBytes(const PicturePlace& place) const {
+    if (place.Number >= 0) {
+        const std::string number = std::to_string(place.Number);
+        if (auto f = files_->Find(PictureFilePrefix + number)) return f;
+        return files_->Find(PictureFilePrefix30 + number);
+    }
+    const ByteSpan data(topicData_.data(), topicData_.size());
+    if (!data.Has(place.EmbeddedAt, place.EmbeddedSize)) return std::nullopt;
+    return data.Sub(place.EmbeddedAt, place.EmbeddedSize);
+}
+
+namespace {
+// The settings at the start of each paragraph (after its table cell fields).
+ParagraphFormat ReadParagraphFormat(Cursor& c) {
+    ParagraphFormat f;
+    c.Skip(4); // two unknown bytes and an id
+    const uint16_t bits = c.U16();
+    if (bits & ParagraphBits::Unknown) c.CompressedLong();
+    int* const lengths[] = {&f.SpaceAbove, &f.SpaceBelow,  &f.LineSpacing,
+                            &f.LeftIndent, &f.RightIndent, &f.FirstLineIndent};
+    for (uint16_t mask = ParagraphBits::FirstSpacing, i = 0; mask <= ParagraphBits::LastSpacing;
+         mask <<= 1, ++i)
+        if (bits & mask) *lengths[i] = c.CompressedShort();
+    if (bits & ParagraphBits::Border) {
+        f.Border = c.U8();
+        f.BorderWidth = int16_t(c.U16());
+    }
+    if (bits & ParagraphBits::TabStops) {
+        const int stops = c.CompressedShort();
+        for (int i = 0; i < stops && c.Ok(); ++i) {
+            const uint16_t stop = c.CompressedUShort();
+            const uint16_t type = (stop & TabStopHasType) ? c.CompressedUShort() : TabType::Left;
+            if (f.Tabs.size() < 256) f.Tabs.push_back({stop & TabStopPosition, type});
+        }
+    }
+    if (bits & ParagraphBits::RightAligned) f.Align = ParagraphFormat::Right;
+    if (bits & ParagraphBits::Centered) f.Align = ParagraphFormat::Centre;
+    return f;
+}
+
+TableFormat ReadTableFormat(Cursor& c) {
+    TableFormat t;
+    const uint8_t columns = c.U8();
+    const uint8_t type = c.U8();
+    t.Relative = type != FixedWidthTable && type != FixedWidthTable + 2;
+    if (HasMinTableWidth(type)) t.MinWidth = int16_t(c.U16());
+    for (int i = 0; i < columns && c.Ok(); ++i) {
+        const int gap = int16_t(c.U16());
+        const int width = int16_t(c.U16());
+        t.Columns.push_back({gap, width});
+    }
+    return t;
+}
+} // namespace
+
+void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& text, size_t& budget) const {
     const ByteSpan data(topicData_.data(), topicData_.size());
     const Record& rec = records_[record];
     const uint32_t length1 = data.U32(rec.At + LinkField::DataLength1);
-    Cursor c(data.Sub(rec.At + LinkField::Size, length1 - LinkField::Size));
+    const size_t data1 = rec.At + LinkField::Size;
+    Cursor c(data.Sub(data1, length1 - LinkField::Size));
     const std::string strings = LinkData2(record);
     size_t next = 0;
     auto nextString = [&]() -> std::string_view {
@@ -416,14 +482,12 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
     c.CompressedULong();
     if (rec.Type != RecordType::Display30) c.CompressedUShort();
     const bool table = rec.Type == RecordType::Table;
+    int tableIndex = -1;
     if (table) {
-        const uint8_t columns = c.U8();
-        const uint8_t tableType = c.U8();
-        if (HasMinTableWidth(tableType)) c.Skip(2);
-        c.Skip(4 * size_t(columns));
+        tableIndex = int(text.Tables.size());
+        text.Tables.push_back(ReadTableFormat(c));
     }
-    bool bold = false, italic = false;
-    std::optional<uint32_t> link;
+    TextRun format;
     while (c.Ok()) {
         int column = -1;
         if (table) {
@@ -432,21 +496,14 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
             column = int16_t(cell);
             c.Skip(3);
         }
-        c.Skip(4);
-        const uint16_t bits = c.U16();
-        if (bits & ParagraphBits::Unknown) c.CompressedULong();
-        for (uint16_t mask = ParagraphBits::FirstSpacing; mask <= ParagraphBits::LastSpacing; mask <<= 1)
-            if (bits & mask) c.CompressedShort();
-        if (bits & ParagraphBits::Border) c.Skip(3);
-        if (bits & ParagraphBits::TabStops) {
-            const int stops = c.CompressedShort();
-            for (int i = 0; i < stops && c.Ok(); ++i)
-                if (c.CompressedUShort() & TabStopHasType) c.CompressedUShort();
-        }
-        Paragraph para{{}, column, true};
+        const ParagraphFormat paragraphFormat = ReadParagraphFormat(c);
+        auto newParagraph = [&](bool cellStart) {
+            return Paragraph{{}, column, cellStart, paragraphFormat, tableIndex, nonScroll};
+        };
+        Paragraph para = newParagraph(true);
         bool endOfCommands = false;
         while (c.Ok() && !endOfCommands) {
-            AddText(para, nextString(), bold, italic, link, budget);
+            AddText(para, nextString(), format, budget);
             const uint8_t command = c.U8();
             if (!c.Ok()) break;
             switch (command) {
@@ -461,12 +518,14 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
                 break;
             case Command::Font: {
                 const uint16_t font = c.U16();
-                bold = font < fonts_.size() && fonts_[font].Bold;
-                italic = font < fonts_.size() && fonts_[font].Italic;
+                const bool known = font < fonts_.size();
+                format.Font = known ? int(font) : -1;
+                format.Bold = known && fonts_[font].Bold();
+                format.Italic = known && fonts_[font].Italic();
                 break;
             }
             case Command::LineBreak:
-                AddText(para, "\n", bold, italic, link, budget);
+                AddText(para, "\n", format, budget);
                 break;
             case Command::ParagraphEnd:
                 // Each paragraph counts against the budget, so that empty ones cannot pile up either.
@@ -476,25 +535,50 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
                 }
                 --budget;
                 text.Paragraphs.push_back(std::move(para));
-                para = Paragraph{{}, column, false};
+                para = newParagraph(false);
                 break;
             case Command::Tab:
-                AddText(para, "\t", bold, italic, link, budget);
+                AddText(para, "\t", format, budget);
                 break;
             case Command::PictureInline:
             case Command::PictureLeft:
             case Command::PictureRight: {
                 const uint8_t kind = c.U8();
-                const uint32_t size = c.CompressedULong();
+                const int32_t size = c.CompressedLong();
                 if (kind == PictureWithHotspots) c.CompressedUShort();
-                c.Skip(size);
+                const size_t at = c.Pos();
+                if (size < 0) c.Skip(SIZE_MAX);
+                c.Skip(size_t(size));
+                if (!c.Ok() || (kind != PictureKind && kind != PictureWithHotspots) || budget == 0) break;
+                --budget;
+                const ByteSpan picture = data.Sub(data1 + at, size);
+                PicturePlace place;
+                place.Align = command == Command::PictureLeft    ? PicturePlace::Left
+                              : command == Command::PictureRight ? PicturePlace::Right
+                                                                 : PicturePlace::Inline;
+                if (picture.U16(PictureCommandField::Embedded) == 0) {
+                    place.Number = picture.U16(PictureCommandField::Number);
+                } else {
+                    // The container follows the flag, in some files after a further word.
+                    size_t skip = PictureCommandField::Picture;
+                    const uint16_t magic = picture.U16(skip);
+                    if (magic != ShgMagic && magic != MrbMagic) skip += 2;
+                    place.EmbeddedAt = data1 + at + skip;
+                    place.EmbeddedSize = size_t(size) > skip ? size_t(size) - skip : 0;
+                }
+                TextRun run = format;
+                run.Text.clear();
+                run.Picture = place;
+                para.Runs.push_back(std::move(run));
                 break;
             }
             case Command::EndOfLink:
-                link.reset();
+                format.Link.reset();
+                format.Popup = false;
+                format.External.clear();
                 break;
             case Command::NonBreakingSpace:
-                AddText(para, " ", bold, italic, link, budget);
+                AddText(para, " ", format, budget);
                 break;
             case Command::NonBreakingHyphen:
                 break;
@@ -503,29 +587,45 @@ void WinHelpFile::AppendRecordText(size_t record, TopicText& text, size_t& budge
                 // A macro hotspot: its text shows as plain text and the macro is never run.
                 const uint16_t length = c.U16();
                 c.Skip(length > 3 ? length - 3u : 0u);
-                link.reset();
+                format.Link.reset();
                 break;
             }
             case Command::PopupToOffset:
             case Command::JumpToOffset: {
                 const uint32_t offset = c.U32();
-                if (minor_ > LastMinor30) link = offset;
+                if (minor_ > LastMinor30) format.Link = offset;
+                format.Popup = command == Command::PopupToOffset;
                 break;
             }
             case Command::Popup:
             case Command::Jump:
             case Command::PopupWithoutFont:
             case Command::JumpWithoutFont:
-                link = ContextOffsetByHash(int32_t(c.U32()));
+                format.Link = ContextOffsetByHash(int32_t(c.U32()));
+                format.Popup = command == Command::Popup || command == Command::PopupWithoutFont;
                 break;
             case Command::ExternalPopup:
             case Command::ExternalPopupWithoutFont:
             case Command::ExternalJump:
-            case Command::ExternalJumpWithoutFont:
-                // A jump into another file: shown as plain text.
-                c.Skip(c.U16());
-                link.reset();
+            case Command::ExternalJumpWithoutFont: {
+                // Into a secondary window of this file (followed here in the one window) or into another
+                // file (shown as such, never followed).
+                const size_t size = c.U16();
+                const ByteSpan jump = data.Sub(data1 + c.Pos(), size);
+                c.Skip(size);
+                const uint8_t type = jump.U8(0);
+                format.Popup =
+                    command == Command::ExternalPopup || command == Command::ExternalPopupWithoutFont;
+                format.Link.reset();
+                format.External.clear();
+                if (type == ExternalJumpType::File || type == ExternalJumpType::FileWindow) {
+                    format.External = std::string(jump.Text(5));
+                    if (format.External.empty()) format.External = "?";
+                } else if (minor_ > LastMinor30) {
+                    format.Link = jump.U32(1);
+                }
                 break;
+            }
             default:
                 // An unknown command: the rest of the record cannot be parsed.
                 endOfCommands = true;

@@ -7,6 +7,7 @@
 #include "core/base/Bytes.h"
 #include "core/winhelp/HelpFs.h"
 #include "core/winhelp/Phrases.h"
+#include "core/winhelp/Picture.h"
 #include "core/winhelp/WinHelpFormat.h"
 
 #include <cstdint>
@@ -18,30 +19,100 @@
 
 namespace chip::winhelp {
 
+// A font of |FONT: its face, size, attributes and colour.
+struct FontSpec {
+    std::string Face{};
+    int HalfPoints = 20;
+    uint8_t Family = FontFamily::Swiss;
+    uint8_t Attributes = 0; // FontAttribute bits
+    uint32_t Colour = 0;    // 0xRRGGBB
+
+    bool Bold() const { return Attributes & FontAttribute::Bold; }
+    bool Italic() const { return Attributes & FontAttribute::Italic; }
+    bool operator==(const FontSpec&) const = default;
+};
+
+// Where a picture stands in topic text and which one it is: the picture file |bm<Number>, or a picture
+// embedded in the topic (EmbeddedSize bytes of the file's unpacked topic data from EmbeddedAt on).
+struct PicturePlace {
+    enum Placement : uint8_t { Inline, Left, Right };
+    Placement Align = Inline;
+    int Number = -1; // -1: embedded
+    size_t EmbeddedAt = 0;
+    size_t EmbeddedSize = 0;
+
+    bool operator==(const PicturePlace&) const = default;
+};
+
 // A run of text with one formatting; Text is bytes of the file's code page (Windows-1252 for ours).
-// Tabs are '\t', line breaks inside a paragraph '\n'.
+// Tabs are '\t', line breaks inside a paragraph '\n'. A run that holds a picture has no text.
 struct TextRun {
     std::string Text;
     bool Bold = false;
     bool Italic = false;
     std::optional<uint32_t> Link{}; // topic offset of a jump within the file
+    int Font = -1;                  // index into WinHelpFile::Fonts(); -1 before any font is named
+    bool Popup = false;             // the link opens its topic in a popup window
+    std::string External{};         // a jump into this other help file (Link is empty)
+    std::optional<PicturePlace> Picture{};
 
     bool operator==(const TextRun&) const = default;
+};
+
+struct TabStop {
+    int Position = 0; // in the paragraph's unit (see ParagraphFormat)
+    uint16_t Type = TabType::Left;
+
+    bool operator==(const TabStop&) const = default;
+};
+
+// A paragraph's settings. Lengths are in the help compiler's unit: half points (1/144 inch).
+struct ParagraphFormat {
+    enum Alignment : uint8_t { Left, Right, Centre };
+    int SpaceAbove = 0, SpaceBelow = 0;
+    int LineSpacing = 0; // 0: single; negative: exactly; positive: at least
+    int LeftIndent = 0, RightIndent = 0, FirstLineIndent = 0;
+    Alignment Align = Left;
+    uint8_t Border = 0; // BorderBits
+    int BorderWidth = 0;
+    std::vector<TabStop> Tabs{};
+
+    bool operator==(const ParagraphFormat&) const = default;
 };
 
 struct Paragraph {
     std::vector<TextRun> Runs{};
     int Column = -1;       // table column of a table cell's paragraph; -1 outside tables
     bool CellStart = true; // in a table: the first paragraph of its cell
+    ParagraphFormat Format{};
+    int Table = -1;         // index into TopicText::Tables for a table cell's paragraph
+    bool NonScroll = false; // in the topic's non-scrolling region (kept at the top of the window)
 
     bool operator==(const Paragraph&) const = default;
+};
+
+// A table's columns: the gap before each (the first one's is the left margin) and its width, in half
+// points, or in 32767ths of the window's width when Relative.
+struct TableFormat {
+    struct Column {
+        int Gap = 0;
+        int Width = 0;
+        bool operator==(const Column&) const = default;
+    };
+    std::vector<Column> Columns{};
+    bool Relative = false;
+    int MinWidth = 0;
+
+    bool operator==(const TableFormat&) const = default;
 };
 
 struct TopicText {
     std::string Title;
     std::vector<Paragraph> Paragraphs;
+    std::vector<TableFormat> Tables{};
 
-    // Paragraphs joined by '\n', table cells of one row by '\t'.
+    // Paragraphs joined by '\n', table cells of one row by '\t'; a picture stands as "[picture bm<n>]"
+    // ("[picture]" when embedded).
     std::string PlainText() const;
 };
 
@@ -50,6 +121,8 @@ struct Topic {
     std::string Title;
     size_t FirstRecord = 0; // its text records: records_[FirstRecord, EndRecord)
     size_t EndRecord = 0;
+    // Position of the first record of its scrolling region when it has a non-scrolling region above it.
+    std::optional<uint32_t> ScrollStart{};
 };
 
 struct ContextMapEntry {
@@ -99,6 +172,14 @@ public:
 
     const std::vector<Keyword>& Keywords() const { return keywords_; }
 
+    const std::vector<FontSpec>& Fonts() const { return fonts_; }
+
+    // The numbers n of the picture files |bm<n> (bm<n> in 3.0), ascending.
+    std::vector<int> PictureNumbers() const;
+    // The bytes of the picture container at place; nullopt when the file has no such picture. Throws
+    // WinHelpError when its picture file runs past the end of the help file.
+    std::optional<ByteSpan> PictureBytes(const PicturePlace& place) const;
+
 private:
     WinHelpFile() = default;
     void Load();
@@ -112,7 +193,7 @@ private:
 
     std::optional<size_t> PosToIndex(uint32_t pos) const;
     std::string LinkData2(size_t record) const;
-    void AppendRecordText(size_t record, TopicText& text, size_t& budget) const;
+    void AppendRecordText(size_t record, bool nonScroll, TopicText& text, size_t& budget) const;
 
     struct Record {
         size_t At;    // index of its header in topicData_
@@ -123,10 +204,6 @@ private:
         size_t Start; // index in topicData_
         size_t Size;
     };
-    struct Font {
-        bool Bold = false;
-        bool Italic = false;
-    };
 
     std::vector<uint8_t> bytes_;
     std::unique_ptr<InternalFiles> files_;
@@ -136,7 +213,7 @@ private:
     size_t blockSize_ = TopicBlockSize;
     size_t unpackedBlockSize_ = 0; // what a TOPICPOS divides by
     PhraseTable phrases_;
-    std::vector<Font> fonts_;
+    std::vector<FontSpec> fonts_;
     std::vector<uint8_t> topicData_;
     std::vector<Block> blocks_;
     std::vector<Record> records_;

@@ -181,13 +181,44 @@ constexpr uint16_t NoMoreCells = 0xFFFF; // -1 where a table's next cell would g
 
 // Which optional settings follow a paragraph's bit field.
 namespace ParagraphBits {
-constexpr uint16_t Unknown = 0x0001;      // a compressed long
-constexpr uint16_t FirstSpacing = 0x0002; // 0x0002 to 0x0040: spacing and indents, compressed shorts
-constexpr uint16_t LastSpacing = 0x0040;
-constexpr uint16_t Border = 0x0100;   // 3 bytes
+constexpr uint16_t Unknown = 0x0001; // a compressed long
+// Spacing and indents, each a compressed short when its bit is set, in this order.
+constexpr uint16_t SpaceAbove = 0x0002;
+constexpr uint16_t SpaceBelow = 0x0004;
+constexpr uint16_t LineSpacing = 0x0008;
+constexpr uint16_t LeftIndent = 0x0010;
+constexpr uint16_t RightIndent = 0x0020;
+constexpr uint16_t FirstLineIndent = 0x0040;
+constexpr uint16_t FirstSpacing = SpaceAbove;
+constexpr uint16_t LastSpacing = FirstLineIndent;
+constexpr uint16_t Border = 0x0100;   // a BorderBits byte and a width (i16)
 constexpr uint16_t TabStops = 0x0200; // a count, then the stops
+constexpr uint16_t RightAligned = 0x0400;
+constexpr uint16_t Centered = 0x0800;
 } // namespace ParagraphBits
+namespace BorderBits {
+constexpr uint8_t Box = 0x01;
+constexpr uint8_t Top = 0x02;
+constexpr uint8_t Left = 0x04;
+constexpr uint8_t Bottom = 0x08;
+constexpr uint8_t Right = 0x10;
+constexpr uint8_t Thick = 0x20;
+constexpr uint8_t Double = 0x40;
+} // namespace BorderBits
 constexpr uint16_t TabStopHasType = 0x4000; // a tab stop whose type follows it
+constexpr uint16_t TabStopPosition = 0x3FFF;
+namespace TabType {
+constexpr uint16_t Left = 0;
+constexpr uint16_t Right = 1;
+constexpr uint16_t Center = 2;
+} // namespace TabType
+// Where an external jump leads: after its size (u16) a type, a topic offset, then by type a window
+// number (u8) or the file's name (and a window name).
+namespace ExternalJumpType {
+constexpr uint8_t Window = 1;     // a secondary window of this file: its number follows
+constexpr uint8_t File = 4;       // another file: its name follows
+constexpr uint8_t FileWindow = 6; // another file and a window: both names follow
+} // namespace ExternalJumpType
 
 namespace Command {
 constexpr uint8_t Vfld = 0x20;  // u32 field number
@@ -196,8 +227,8 @@ constexpr uint8_t Font = 0x80;  // u16 font descriptor number
 constexpr uint8_t LineBreak = 0x81;
 constexpr uint8_t ParagraphEnd = 0x82;
 constexpr uint8_t Tab = 0x83;
-// A picture, inline, left or right: its kind u8, its size as a compressed long, for PictureWithHotspots
-// a compressed hotspot count, then size bytes.
+// A picture, inline, left or right: its kind u8, its size as a compressed signed long, for
+// PictureWithHotspots a compressed hotspot count, then size bytes.
 constexpr uint8_t PictureInline = 0x86;
 constexpr uint8_t PictureLeft = 0x87;
 constexpr uint8_t PictureRight = 0x88;
@@ -218,7 +249,16 @@ constexpr uint8_t ExternalJump = 0xEE;
 constexpr uint8_t ExternalJumpWithoutFont = 0xEF;
 constexpr uint8_t End = 0xFF;
 } // namespace Command
+// The kind byte after a picture command.
+constexpr uint8_t PictureKind = 0x03;
 constexpr uint8_t PictureWithHotspots = 0x22;
+constexpr uint8_t EmbeddedWindow = 0x05; // a DLL's window or a button: never shown
+// What a picture command's data starts with: 0 and a picture file number, or 1 and the picture itself.
+namespace PictureCommandField {
+constexpr size_t Embedded = 0; // u16
+constexpr size_t Number = 2;   // u16, when not embedded
+constexpr size_t Picture = 2;  // the picture container, when embedded
+} // namespace PictureCommandField
 
 // --- |FONT ----------------------------------------------------------------------------------------
 
@@ -245,8 +285,157 @@ constexpr size_t Size = 11;
 namespace FontAttribute {
 constexpr uint8_t Bold = 0x01;
 constexpr uint8_t Italic = 0x02;
+constexpr uint8_t Underline = 0x04;
+constexpr uint8_t StrikeOut = 0x08;
+constexpr uint8_t DoubleUnderline = 0x10;
+constexpr uint8_t SmallCaps = 0x20;
 } // namespace FontAttribute
-constexpr uint8_t FontFamilySwiss = 3;
+// Font families of the descriptors (not the order of the Windows FF_ values).
+namespace FontFamily {
+constexpr uint8_t Modern = 1; // fixed pitch
+constexpr uint8_t Roman = 2;
+constexpr uint8_t Swiss = 3;
+constexpr uint8_t Script = 4;
+constexpr uint8_t Decorative = 5;
+} // namespace FontFamily
+constexpr uint8_t FontFamilySwiss = FontFamily::Swiss;
+
+// --- pictures (the |bm<n> files, bm<n> in 3.0, and pictures embedded in topic text) ---------------------
+
+// A picture container (an SHG or MRB file): a magic, the picture count, and where each picture starts,
+// counted from the magic.
+constexpr uint16_t ShgMagic = 0x506C; // "lP"
+constexpr uint16_t MrbMagic = 0x706C; // "lp"
+namespace PictureFileField {
+constexpr size_t Magic = 0;
+constexpr size_t Count = 2;
+constexpr size_t Offsets = 4; // u32 each
+} // namespace PictureFileField
+constexpr char PictureFilePrefix[] = "|bm";
+constexpr char PictureFilePrefix30[] = "bm";
+
+namespace PictureType {
+constexpr uint8_t Ddb = 5;
+constexpr uint8_t Dib = 6;
+constexpr uint8_t Metafile = 8;
+} // namespace PictureType
+namespace Packing {
+constexpr uint8_t None = 0;
+constexpr uint8_t RunLength = 1;
+constexpr uint8_t Lz77 = 2;
+constexpr uint8_t Lz77RunLength = 3; // LZ77 first, then run lengths
+} // namespace Packing
+// After its type and packing bytes a bitmap gives, as compressed values: x and y dpi (long), planes and
+// bits per pixel (short), width and height, colours used, colours important (1: transparent), the packed
+// size and the hotspot size (long each); then the packed data's and the hotspots' offsets (u32 each,
+// counted from the type byte), then (DIB) the palette of 4-byte B, G, R, 0 entries. A metafile gives its
+// mapping mode (compressed short), width and height (u16, in the mode's units), the unpacked, packed and
+// hotspot sizes (compressed longs) and the two offsets.
+constexpr uint32_t TransparentColours = 1;
+namespace MapMode {
+constexpr uint16_t Text = 1; // pixels
+constexpr uint16_t LoMetric = 2;
+constexpr uint16_t HiMetric = 3;
+constexpr uint16_t LoEnglish = 4;
+constexpr uint16_t HiEnglish = 5;
+constexpr uint16_t Twips = 6;
+constexpr uint16_t Isotropic = 7;   // sizes in hundredths of a millimetre
+constexpr uint16_t Anisotropic = 8; // sizes in hundredths of a millimetre
+} // namespace MapMode
+// The resolution at which a metafile's size becomes pixels.
+constexpr int MetafileDpi = 96;
+
+// Hotspots: a header, the fixed part of each hotspot, the macro data, then for each a name and its
+// target (a context name, "context>window@file", or a macro), NUL-terminated.
+namespace HotspotField {
+constexpr size_t Always1 = 0;
+constexpr size_t Count = 1;         // u16
+constexpr size_t MacroDataSize = 3; // u32
+constexpr size_t Size = 7;
+} // namespace HotspotField
+namespace HotspotEntryField {
+constexpr size_t Kind = 0;      // the formatting command of the same link in text (0xC8, 0xE2, ...)
+constexpr size_t Invisible = 1; // 0x04 when not outlined
+constexpr size_t X = 3;         // u16 each
+constexpr size_t Y = 5;
+constexpr size_t Width = 7;
+constexpr size_t Height = 9;
+constexpr size_t Hash = 11; // u32: the context hash of a jump or popup
+constexpr size_t Size = 15;
+} // namespace HotspotEntryField
+constexpr uint8_t InvisibleHotspot = 0x04;
+
+// Windows metafile records (the part of the format that pictures use): a header of HeaderWords 16-bit
+// words, then records {size in words u32, function u16, parameters}.
+namespace Metafile {
+constexpr size_t HeaderSize = 18;
+constexpr size_t RecordHeaderSize = 6;
+constexpr uint16_t Eof = 0x0000;
+constexpr uint16_t SaveDc = 0x001E;
+constexpr uint16_t RealizePalette = 0x0035;
+constexpr uint16_t SetBkMode = 0x0102;
+constexpr uint16_t SetMapMode = 0x0103;
+constexpr uint16_t SetRop2 = 0x0104;
+constexpr uint16_t SetRelAbs = 0x0105;
+constexpr uint16_t SetPolyFillMode = 0x0106;
+constexpr uint16_t SetStretchBltMode = 0x0107;
+constexpr uint16_t SetTextCharExtra = 0x0108;
+constexpr uint16_t RestoreDc = 0x0127;
+constexpr uint16_t SelectObject = 0x012D;
+constexpr uint16_t SetTextAlign = 0x012E;
+constexpr uint16_t DeleteObject = 0x01F0;
+constexpr uint16_t SetBkColor = 0x0201;
+constexpr uint16_t SetTextColor = 0x0209;
+constexpr uint16_t SetTextJustification = 0x020A;
+constexpr uint16_t SetWindowOrg = 0x020B;
+constexpr uint16_t SetWindowExt = 0x020C;
+constexpr uint16_t SetViewportOrg = 0x020D;
+constexpr uint16_t SetViewportExt = 0x020E;
+constexpr uint16_t OffsetWindowOrg = 0x020F;
+constexpr uint16_t OffsetViewportOrg = 0x0211;
+constexpr uint16_t LineTo = 0x0213;
+constexpr uint16_t MoveTo = 0x0214;
+constexpr uint16_t SetMapperFlags = 0x0231;
+constexpr uint16_t SelectPalette = 0x0234;
+constexpr uint16_t CreatePalette = 0x00F7;
+constexpr uint16_t CreatePenIndirect = 0x02FA;
+constexpr uint16_t CreateFontIndirect = 0x02FB;
+constexpr uint16_t CreateBrushIndirect = 0x02FC;
+constexpr uint16_t Polygon = 0x0324;
+constexpr uint16_t Polyline = 0x0325;
+constexpr uint16_t IntersectClipRect = 0x0416;
+constexpr uint16_t ExcludeClipRect = 0x0415;
+constexpr uint16_t Ellipse = 0x0418;
+constexpr uint16_t Rectangle = 0x041B;
+constexpr uint16_t TextOut = 0x0521;
+constexpr uint16_t PolyPolygon = 0x0538;
+constexpr uint16_t RoundRect = 0x061C;
+constexpr uint16_t Escape = 0x0626;
+constexpr uint16_t ExtTextOut = 0x0A32;
+constexpr uint16_t DibStretchBlt = 0x0B41;
+constexpr uint16_t StretchDib = 0x0F43;
+// A placeable metafile starts with this magic and a header of PlaceableHeaderSize bytes.
+constexpr uint32_t PlaceableMagic = 0x9AC6CDD7;
+constexpr size_t PlaceableHeaderSize = 22;
+// Values of record parameters: pen and brush styles, background mode, fill mode, the options of
+// ExtTextOut.
+namespace Value {
+constexpr uint16_t NullPen = 5;
+constexpr uint16_t NullBrush = 1;
+constexpr uint16_t HatchedBrush = 2;
+constexpr uint16_t OpaqueBackground = 2;
+constexpr uint16_t WindingFill = 2;
+constexpr uint16_t OptionRectangle = 0x0006; // opaque or clipped: a rectangle follows
+} // namespace Value
+// SetTextAlign's bits.
+namespace TextAlign {
+constexpr uint16_t UpdatePosition = 0x01;
+constexpr uint16_t Right = 0x02;
+constexpr uint16_t Centre = 0x06;
+constexpr uint16_t Bottom = 0x08;
+constexpr uint16_t Baseline = 0x18;
+} // namespace TextAlign
+} // namespace Metafile
 
 // --- contexts and keywords ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "core/winhelp/WinHelpWriter.h"
 
 #include "core/base/Bytes.h"
+#include "core/winhelp/CompressedInts.h"
 #include "core/winhelp/HelpFs.h"
 #include "core/winhelp/Lz77.h"
 #include "core/winhelp/WinHelpFile.h"
@@ -38,23 +39,6 @@ void PutText(Buffer& b, std::string_view s, bool nul = true) {
     b.insert(b.end(), s.begin(), s.end());
     if (nul) b.push_back(0);
 }
-void PutCompressedULong(Buffer& b, uint32_t v) {
-    if (v < 0x8000) {
-        PutU16(b, uint16_t(v << 1));
-    } else {
-        PutU16(b, uint16_t((v & 0x7FFF) << 1 | 1));
-        PutU16(b, uint16_t(v >> 15));
-    }
-}
-void PutCompressedUShort(Buffer& b, uint16_t v) {
-    if (v < 0x80) {
-        Put8(b, uint8_t(v << 1));
-    } else {
-        Put8(b, uint8_t((v & 0x7F) << 1 | 1));
-        Put8(b, uint8_t(v >> 7));
-    }
-}
-
 // --- B+ trees ----------------------------------------------------------------------------------------
 
 struct TreeEntry {
@@ -176,29 +160,52 @@ struct Record {
     Buffer Data2;
     size_t Topic;
     size_t Offset = 0; // in the unpacked stream
+    bool NonScroll = false;
+};
+
+// The fonts the topics name: the four plain, bold, italic and bold italic 10 point Arial ones first
+// (numbered by their FontAttribute bits), then each other one in the order of first use.
+class FontTable {
+public:
+    FontTable() {
+        for (uint8_t attributes = 0; attributes <= (FontAttribute::Bold | FontAttribute::Italic);
+             ++attributes)
+            Index(Standard(attributes));
+    }
+    static FontSpec Standard(uint8_t attributes) { return {"Arial", 20, FontFamily::Swiss, attributes, 0}; }
+    uint16_t Index(const FontSpec& f) {
+        auto it = std::find(fonts_.begin(), fonts_.end(), f);
+        if (it != fonts_.end()) return uint16_t(it - fonts_.begin());
+        fonts_.push_back(f);
+        return uint16_t(fonts_.size() - 1);
+    }
+    const std::vector<FontSpec>& Fonts() const { return fonts_; }
+
+private:
+    std::vector<FontSpec> fonts_;
 };
 
 // The formatting commands and strings of one paragraph (or table cell), in step: before each command
 // comes the string shown before it.
 class ParagraphEncoder {
 public:
-    ParagraphEncoder(Buffer& data1, Buffer& data2) : d1_(data1), d2_(data2) {}
+    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts)
+        : d1_(data1), d2_(data2), fonts_(fonts) {}
 
     void Runs(const std::vector<RunSpec>& runs) {
         for (const RunSpec& r : runs) {
             const uint16_t font =
-                uint16_t((r.Bold ? FontAttribute::Bold : 0) | (r.Italic ? FontAttribute::Italic : 0));
+                fonts_.Index(r.Font ? *r.Font
+                                    : FontTable::Standard(uint8_t((r.Bold ? FontAttribute::Bold : 0) |
+                                                                  (r.Italic ? FontAttribute::Italic : 0))));
             if (font != font_) {
                 Buffer command{Command::Font};
                 PutU16(command, font);
                 Emit(command);
                 font_ = font;
             }
-            if (!r.Jump.empty()) {
-                Buffer jump{Command::Jump};
-                PutU32(jump, uint32_t(WinHelpFile::ContextHash(r.Jump)));
-                Emit(jump);
-            }
+            if (r.Picture) Emit(PictureCommand(*r.Picture));
+            if (!r.Jump.empty()) Emit(JumpCommand(r));
             for (char c : r.Text) {
                 if (c == '\t')
                     Emit({Command::Tab});
@@ -214,6 +221,44 @@ public:
     }
 
 private:
+    static Buffer JumpCommand(const RunSpec& r) {
+        const uint32_t hash = uint32_t(WinHelpFile::ContextHash(r.Jump));
+        if (r.External.empty()) {
+            Buffer jump{r.Popup ? Command::Popup : Command::Jump};
+            PutU32(jump, hash);
+            return jump;
+        }
+        Buffer where{ExternalJumpType::File};
+        PutU32(where, hash);
+        PutText(where, r.External);
+        Buffer jump{r.Popup ? Command::ExternalPopup : Command::ExternalJump};
+        PutU16(jump, uint16_t(where.size()));
+        jump.insert(jump.end(), where.begin(), where.end());
+        return jump;
+    }
+
+    static Buffer PictureCommand(const PictureUse& p) {
+        Buffer data;
+        size_t hotspots = 0;
+        if (p.Number >= 0) {
+            PutU16(data, 0);
+            PutU16(data, uint16_t(p.Number));
+        } else {
+            PutU16(data, 1);
+            const Buffer picture = PictureBytes(p.Embedded);
+            data.insert(data.end(), picture.begin(), picture.end());
+            if (!p.Embedded.Pictures.empty()) hotspots = p.Embedded.Pictures.front().Hotspots.size();
+        }
+        Buffer command{p.Align == PicturePlace::Left    ? Command::PictureLeft
+                       : p.Align == PicturePlace::Right ? Command::PictureRight
+                                                        : Command::PictureInline,
+                       hotspots ? PictureWithHotspots : PictureKind};
+        PutCompressedLong(command, int32_t(data.size()));
+        if (hotspots) PutCompressedUShort(command, uint16_t(hotspots));
+        command.insert(command.end(), data.begin(), data.end());
+        return command;
+    }
+
     void Emit(const Buffer& command) {
         PutText(d2_, pending_);
         pending_.clear();
@@ -221,37 +266,68 @@ private:
     }
     Buffer& d1_;
     Buffer& d2_;
+    FontTable& fonts_;
     std::string pending_;
     uint16_t font_ = 0xFFFF; // none yet: every record states its font
 };
 
-void PutParagraphSettings(Buffer& d1) {
+void PutParagraphSettings(Buffer& d1, const ParagraphFormat& f) {
     Put8(d1, 0);
     Put8(d1, 0x80);
     PutU16(d1, 0); // id
-    PutU16(d1, 0); // ParagraphBits: nothing optional follows
+    uint16_t bits = 0;
+    const int lengths[] = {f.SpaceAbove, f.SpaceBelow,  f.LineSpacing,
+                           f.LeftIndent, f.RightIndent, f.FirstLineIndent};
+    for (size_t i = 0; i < 6; ++i)
+        if (lengths[i] != 0) bits |= uint16_t(ParagraphBits::FirstSpacing << i);
+    if (f.Border) bits |= ParagraphBits::Border;
+    if (!f.Tabs.empty()) bits |= ParagraphBits::TabStops;
+    if (f.Align == ParagraphFormat::Right) bits |= ParagraphBits::RightAligned;
+    if (f.Align == ParagraphFormat::Centre) bits |= ParagraphBits::Centered;
+    PutU16(d1, bits);
+    for (int v : lengths)
+        if (v != 0) PutCompressedShort(d1, v);
+    if (f.Border) {
+        Put8(d1, f.Border);
+        PutU16(d1, uint16_t(f.BorderWidth));
+    }
+    if (!f.Tabs.empty()) {
+        PutCompressedShort(d1, int(f.Tabs.size()));
+        for (const TabStop& t : f.Tabs) {
+            const uint16_t position = uint16_t(t.Position & TabStopPosition);
+            if (t.Type == TabType::Left) {
+                PutCompressedUShort(d1, position);
+            } else {
+                PutCompressedUShort(d1, position | TabStopHasType);
+                PutCompressedUShort(d1, t.Type);
+            }
+        }
+    }
 }
 
-Record TextRecord(const ParagraphSpec& p, size_t topic) {
+Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts) {
     Record r{p.Cells.empty() ? RecordType::Text : RecordType::Table, {}, {}, topic};
+    r.NonScroll = p.NonScroll;
     Buffer body;
     if (p.Cells.empty()) {
-        PutParagraphSettings(body);
-        ParagraphEncoder(body, r.Data2).Runs(p.Runs);
+        PutParagraphSettings(body, p.Format);
+        ParagraphEncoder(body, r.Data2, fonts).Runs(p.Runs);
     } else {
         const size_t columns = std::min<size_t>(p.Cells.size(), 255);
         Put8(body, uint8_t(columns));
         Put8(body, FixedWidthTable);
         for (size_t c = 0; c < columns; ++c) {
-            PutU16(body, c == 0 ? 0 : 144);
-            PutU16(body, 2880);
+            const TableFormat::Column column =
+                c < p.Columns.size() ? p.Columns[c] : TableFormat::Column{c == 0 ? 0 : 14, 288};
+            PutU16(body, uint16_t(column.Gap));
+            PutU16(body, uint16_t(column.Width));
         }
         for (size_t c = 0; c < columns; ++c) {
             PutU16(body, uint16_t(c));
             PutU16(body, 0);
             Put8(body, 0);
-            PutParagraphSettings(body);
-            ParagraphEncoder(body, r.Data2).Runs(p.Cells[c]);
+            PutParagraphSettings(body, p.Format);
+            ParagraphEncoder(body, r.Data2, fonts).Runs(p.Cells[c]);
         }
         PutU16(body, NoMoreCells);
     }
@@ -427,15 +503,19 @@ private:
         const size_t data1 = s.size();
         s.insert(s.end(), r.Data1.begin(), r.Data1.end());
         if (r.Type == RecordType::TopicHeader) {
-            // Scroll region: the topic's first text record; next topic: the next header.
-            uint32_t scroll = NoTopic, nextTopic = NoTopic, topicSize = uint32_t(Size(r));
+            // Non-scrolling region: the topic's first records marked so; scrolling region: its first
+            // other text record; next topic: the next header.
+            uint32_t nonScroll = NoTopic, scroll = NoTopic, nextTopic = NoTopic,
+                     topicSize = uint32_t(Size(r));
             size_t j = i + 1;
             for (; j < records_.size() && records_[j].Type != RecordType::TopicHeader; ++j) {
-                if (scroll == NoTopic) scroll = pos[j];
+                if (records_[j].NonScroll && nonScroll == NoTopic) nonScroll = pos[j];
+                if (!records_[j].NonScroll && scroll == NoTopic) scroll = pos[j];
                 topicSize += uint32_t(Size(records_[j]));
             }
             if (j < records_.size()) nextTopic = pos[j];
             SetU32(s, data1 + TopicHeaderField::BlockSize, topicSize);
+            SetU32(s, data1 + TopicHeaderField::NonScroll, nonScroll);
             SetU32(s, data1 + TopicHeaderField::Scroll, scroll);
             SetU32(s, data1 + TopicHeaderField::NextTopic, nextTopic);
         }
@@ -478,22 +558,31 @@ Buffer SystemFile(uint16_t minor, bool packed, std::string_view title) {
     return b;
 }
 
-Buffer FontFile() {
-    // One face name; four descriptors, numbered by their FontAttribute bits: plain, bold, italic, both.
-    constexpr uint8_t Descriptors = FontAttribute::Bold | FontAttribute::Italic;
-    Buffer b(FontField::Size + FontField::FacenameSize, 0);
-    SetU16(b, FontField::FacenameCount, 1);
-    SetU16(b, FontField::DescriptorCount, Descriptors + 1);
+Buffer FontFile(const std::vector<FontSpec>& fonts) {
+    std::vector<std::string> faces;
+    for (const FontSpec& f : fonts)
+        if (std::find(faces.begin(), faces.end(), f.Face) == faces.end()) faces.push_back(f.Face);
+    Buffer b(FontField::Size, 0);
+    SetU16(b, FontField::FacenameCount, uint16_t(faces.size()));
+    SetU16(b, FontField::DescriptorCount, uint16_t(fonts.size()));
     SetU16(b, FontField::FacenamesAt, FontField::Size);
-    SetU16(b, FontField::DescriptorsAt, FontField::Size + FontField::FacenameSize);
-    const std::string_view arial = "Arial";
-    std::copy(arial.begin(), arial.end(), b.begin() + FontField::Size);
-    for (uint8_t attributes = 0; attributes <= Descriptors; ++attributes) {
-        Buffer d(FontDescriptorField::Size, 0); // face name 0, black on white
-        d[FontDescriptorField::Attributes] = attributes;
-        d[FontDescriptorField::HalfPoints] = 20; // 10 points
-        d[FontDescriptorField::Family] = FontFamilySwiss;
-        std::fill_n(d.begin() + FontDescriptorField::Background, 3, 0xFF);
+    SetU16(b, FontField::DescriptorsAt, uint16_t(FontField::Size + faces.size() * FontField::FacenameSize));
+    for (const std::string& face : faces) {
+        Buffer name(FontField::FacenameSize, 0);
+        std::copy_n(face.begin(), std::min(face.size(), FontField::FacenameSize - 1), name.begin());
+        b.insert(b.end(), name.begin(), name.end());
+    }
+    for (const FontSpec& f : fonts) {
+        Buffer d(FontDescriptorField::Size, 0);
+        d[FontDescriptorField::Attributes] = f.Attributes;
+        d[FontDescriptorField::HalfPoints] = uint8_t(f.HalfPoints);
+        d[FontDescriptorField::Family] = f.Family;
+        SetU16(d, FontDescriptorField::Facename,
+               uint16_t(std::find(faces.begin(), faces.end(), f.Face) - faces.begin()));
+        d[FontDescriptorField::Foreground] = uint8_t(f.Colour >> 16);
+        d[FontDescriptorField::Foreground + 1] = uint8_t(f.Colour >> 8);
+        d[FontDescriptorField::Foreground + 2] = uint8_t(f.Colour);
+        std::fill_n(d.begin() + FontDescriptorField::Background, 3, 0xFF); // on white
         b.insert(b.end(), d.begin(), d.end());
     }
     return b;
@@ -530,14 +619,19 @@ WinHelpWriter& WinHelpWriter::RawNumber(uint32_t number, uint32_t offset) {
     rawNumbers_.emplace_back(number, offset);
     return *this;
 }
+WinHelpWriter& WinHelpWriter::Picture(int number, PictureSpec picture) {
+    pictures_.emplace_back(number, std::move(picture));
+    return *this;
+}
 
 std::vector<uint8_t> WinHelpWriter::Bytes() const {
     // |TOPIC: each topic's header and paragraphs, then the empty header that ends the chain.
     std::vector<Record> records;
+    FontTable fonts;
     for (size_t t = 0; t < topics_.size(); ++t) {
         records.push_back(TopicHeader(t, topics_[t].Title));
         for (const ParagraphSpec& p : topics_[t].Paragraphs)
-            records.push_back(TextRecord(p, t));
+            records.push_back(TextRecord(p, t, fonts));
     }
     records.push_back(TopicHeader(topics_.size(), ""));
     records.back().Topic = SIZE_MAX;
@@ -548,7 +642,9 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
     std::map<std::string, Buffer> files; // byte order, as the directory wants
     files[FileName::System] = SystemFile(minor_, layout.Packed(), title_);
     files[FileName::Topic] = topic.Data;
-    files[FileName::Font] = FontFile();
+    files[FileName::Font] = FontFile(fonts.Fonts());
+    for (const auto& [number, picture] : pictures_)
+        files[PictureFilePrefix + std::to_string(number)] = PictureBytes(picture);
 
     Buffer map;
     std::vector<std::pair<uint32_t, uint32_t>> numbers;

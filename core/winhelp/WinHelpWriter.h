@@ -1,29 +1,83 @@
 // Writes WinHelp 3.1 (or 4.0) files from readable calls: the fixtures of the tests, the benchmark's
 // large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC
-// (LZ77-packed or plain), |CTXOMAP, |CONTEXT, |TTLBTREE, |KWBTREE, |KWDATA and |KWMAP, laid out as the
-// help compilers lay them out. No phrase compression, pictures or macros.
+// (LZ77-packed or plain), |CTXOMAP, |CONTEXT, |TTLBTREE, |KWBTREE, |KWDATA and |KWMAP, and pictures
+// (|bm<n> files and pictures in topic text, SHG or MRB), laid out as the help compilers lay them out.
+// No phrase compression or macros.
 #pragma once
 
 #include "core/base/FileReplace.h"
+#include "core/winhelp/Picture.h"
+#include "core/winhelp/WinHelpFile.h"
 #include "core/winhelp/WinHelpFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace chip::winhelp {
 
+struct HotspotSpec {
+    HotspotKind Kind = HotspotKind::Jump;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    std::string Target{}; // context name (its hash is written too), "context>window@file", or a macro
+    bool Visible = true;
+    std::string Name{};
+};
+
+// One picture of a container: a bitmap of Width x Height pixels, or a metafile of that size (at 96 dpi;
+// written in hundredths of a millimetre, as metafile pictures give their size).
+struct BitmapSpec {
+    uint8_t Type = PictureType::Dib; // Dib, Ddb or Metafile
+    int BitCount = 8;                // 1, 4, 8 or 24 (a DDB has no palette: 1 bit is black and white)
+    int Planes = 1;                  // a DDB of 1 bit may have up to 4 planes (the 16 VGA colours)
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Palette{}; // 0xRRGGBB, for up to 8 bits
+    std::vector<uint32_t> Pixels{};  // rows from the top: palette indexes, or 0xRRGGBB for 24 bits
+    uint8_t Packing = Packing::None;
+    int Dpi = 96;
+    bool Transparent = false;
+    std::vector<uint8_t> Metafile{}; // the metafile's bytes, for Type Metafile
+    std::vector<HotspotSpec> Hotspots{};
+};
+
+// A picture container: the pictures of one drawing (several for screens of different resolutions).
+struct PictureSpec {
+    std::vector<BitmapSpec> Pictures;
+    bool MultiResolution = false; // an MRB (magic "lp") rather than an SHG ("lP")
+};
+
+// The container's bytes, as a |bm<n> file or a picture in topic text holds them.
+std::vector<uint8_t> PictureBytes(const PictureSpec& picture);
+
+// A bitmap spec of 24 bits holding image's pixels (alpha ignored).
+BitmapSpec BitmapOf(const Image& image);
+
+// A picture in topic text: the picture file |bm<Number>, or the embedded picture when Number is -1.
+struct PictureUse {
+    PicturePlace::Placement Align = PicturePlace::Inline;
+    int Number = -1;
+    PictureSpec Embedded{};
+};
+
 struct RunSpec {
     std::string Text; // bytes; '\t' is a tab, '\n' a line break
     bool Bold = false;
     bool Italic = false;
-    std::string Jump{}; // context name of a jump within the file; empty for plain text
+    std::string Jump{};                  // context name of a jump within the file; empty for plain text
+    bool Popup = false;                  // the jump opens a popup
+    std::string External{};              // with Jump: the jump leads into this other help file
+    std::optional<FontSpec> Font{};      // instead of Bold and Italic
+    std::optional<PictureUse> Picture{}; // a picture before the text
 };
 
 struct ParagraphSpec {
     std::vector<RunSpec> Runs;
     // When not empty: a one-row table with these cells instead of a paragraph (Runs unused).
     std::vector<std::vector<RunSpec>> Cells{};
+    ParagraphFormat Format{};
+    std::vector<TableFormat::Column> Columns{}; // of the table; empty: each 2 inches wide, 0.1 inch apart
+    bool NonScroll = false; // in the non-scrolling region (such paragraphs come first in their topic)
 };
 
 struct TopicSpec {
@@ -44,6 +98,8 @@ public:
     WinHelpWriter& Topic(TopicSpec topic);
     // A |CTXOMAP entry as it is, e.g. one whose offset is -1 (no topic).
     WinHelpWriter& RawNumber(uint32_t number, uint32_t offset);
+    // The picture file |bm<number>.
+    WinHelpWriter& Picture(int number, PictureSpec picture);
 
     // The file's bytes. Throws std::invalid_argument for a paragraph too long for one record.
     std::vector<uint8_t> Bytes() const;
@@ -56,6 +112,35 @@ private:
     bool packed_ = true;
     std::vector<TopicSpec> topics_;
     std::vector<std::pair<uint32_t, uint32_t>> rawNumbers_;
+    std::vector<std::pair<int, PictureSpec>> pictures_;
+};
+
+} // namespace chip::winhelp
+
+namespace chip::winhelp {
+
+// A metafile from drawing calls, in logical units of a window of width x height; for picture fixtures.
+class MetafileWriter {
+public:
+    MetafileWriter(int width, int height);
+    MetafileWriter& Pen(int width, uint32_t colour, uint16_t style = 0);
+    MetafileWriter& Brush(uint32_t colour, uint16_t style = 0, uint16_t hatch = 0);
+    MetafileWriter& Font(int height, bool bold = false);
+    MetafileWriter& TextColour(uint32_t colour);
+    MetafileWriter& Line(int x0, int y0, int x1, int y1);
+    MetafileWriter& Rectangle(int left, int top, int right, int bottom);
+    MetafileWriter& Ellipse(int left, int top, int right, int bottom);
+    MetafileWriter& Polygon(const std::vector<std::pair<int, int>>& points);
+    MetafileWriter& Text(int x, int y, std::string_view text);
+    // Any record: its function and parameter words.
+    MetafileWriter& Record(uint16_t function, const std::vector<uint16_t>& words);
+    std::vector<uint8_t> Bytes() const;
+
+private:
+    MetafileWriter& Select(uint16_t function, const std::vector<uint16_t>& words);
+    std::vector<uint8_t> records_;
+    uint16_t objects_ = 0;
+    uint32_t largest_ = 0;
 };
 
 } // namespace chip::winhelp

@@ -3,12 +3,18 @@
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/Text.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCursor>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
@@ -26,64 +32,9 @@ namespace platform {
 namespace {
 enum Page { TopicPage = 0, KeywordPage = 1, ChooserPage = 2 };
 
-const char* const LinkScheme = "topic";
-
-// HTML of one run: escaped, tabs kept (the paragraph style preserves white space), line breaks as <br>.
-QString RunHtml(const chip::winhelp::TextRun& run) {
-    QString html = FromWin1252(run.Text).toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    if (run.Bold) html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
-    if (run.Italic) html = QStringLiteral("<i>") + html + QStringLiteral("</i>");
-    if (run.Link)
-        html = QStringLiteral("<a href=\"%1:%2\">").arg(QLatin1String(LinkScheme)).arg(*run.Link) + html +
-               QStringLiteral("</a>");
-    return html;
-}
-
-QString ParagraphHtml(const chip::winhelp::Paragraph& p) {
-    QString html;
-    for (const chip::winhelp::TextRun& r : p.Runs)
-        html += RunHtml(r);
-    return html;
-}
-
-QString TopicHtml(const chip::winhelp::TopicText& text) {
-    const auto& paragraphs = text.Paragraphs;
-    // Help compilers usually repeat the title as the topic's first paragraph; show it once.
-    const QString title = FromWin1252(text.Title);
-    QString html;
-    if (paragraphs.empty() || paragraphs.front().Column >= 0 ||
-        FromWin1252(chip::winhelp::TopicText{"", {paragraphs.front()}}.PlainText()) != title)
-        html = QStringLiteral("<h3>") + title.toHtmlEscaped() + QStringLiteral("</h3>");
-    for (size_t i = 0; i < paragraphs.size();) {
-        if (paragraphs[i].Column < 0) {
-            html += QStringLiteral("<p style=\"white-space:pre-wrap\">") + ParagraphHtml(paragraphs[i]) +
-                    QStringLiteral("</p>");
-            ++i;
-            continue;
-        }
-        // A run of table paragraphs: a new row where a cell starts at or before the previous column.
-        html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\"><tr>");
-        int lastColumn = -1;
-        bool cellOpen = false;
-        for (; i < paragraphs.size() && paragraphs[i].Column >= 0; ++i) {
-            const auto& p = paragraphs[i];
-            if (p.CellStart || !cellOpen) {
-                if (cellOpen) html += QStringLiteral("</td>");
-                if (p.Column <= lastColumn) html += QStringLiteral("</tr><tr>");
-                html += QStringLiteral("<td style=\"white-space:pre-wrap\">");
-                cellOpen = true;
-                lastColumn = p.Column;
-            } else {
-                html += QStringLiteral("<br>");
-            }
-            html += ParagraphHtml(p);
-        }
-        if (cellOpen) html += QStringLiteral("</td>");
-        html += QStringLiteral("</tr></table>");
-    }
-    return html;
-}
+// The widest and tallest a popup grows before it wraps or scrolls.
+constexpr int PopupMaxWidth = 480;
+constexpr int PopupMinWidth = 160;
 } // namespace
 
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -100,8 +51,18 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     bar->addWidget(index_);
     bar->addStretch();
 
-    text_ = new QTextBrowser(this);
-    text_->setOpenLinks(false);
+    auto* topicPage = new QWidget(this);
+    nonScroll_ = NewTopicBrowser(topicPage);
+    nonScroll_->setObjectName(QStringLiteral("NonScrollingRegion"));
+    nonScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nonScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nonScroll_->hide();
+    text_ = NewTopicBrowser(topicPage);
+    auto* topicLayout = new QVBoxLayout(topicPage);
+    topicLayout->setContentsMargins(0, 0, 0, 0);
+    topicLayout->setSpacing(0);
+    topicLayout->addWidget(nonScroll_);
+    topicLayout->addWidget(text_, 1);
 
     auto* keywordPage = new QWidget(this);
     search_ = new QLineEdit(keywordPage);
@@ -124,7 +85,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     chooserLayout->addWidget(show, 0, Qt::AlignRight);
 
     pages_ = new QStackedWidget(this);
-    pages_->insertWidget(TopicPage, text_);
+    pages_->insertWidget(TopicPage, topicPage);
     pages_->insertWidget(KeywordPage, keywordPage);
     pages_->insertWidget(ChooserPage, chooserPage);
 
@@ -134,11 +95,6 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(back_, &QToolButton::clicked, this, [this] { Back(); });
     connect(index_, &QToolButton::clicked, this, [this] { ShowKeywords(search_->text()); });
-    connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        bool ok = false;
-        const uint32_t offset = url.path().toUInt(&ok);
-        if (url.scheme() == QLatin1String(LinkScheme) && ok) ShowOffset(offset);
-    });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { FilterKeywords(t); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { ChooseKeyword(keywords_->currentRow()); });
     connect(keywords_, &QListWidget::itemActivated, this,
@@ -159,7 +115,11 @@ void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file,
     const QString title = file_ ? FromWin1252(file_->Title()) : QString();
     setWindowTitle(title.isEmpty() ? path : title);
     text_->clear();
-    FillKeywords();
+    nonScroll_->clear();
+    nonScroll_->hide();
+    // The keyword list is filled when it is first shown: a large index would slow every first topic.
+    keywords_->clear();
+    keywordsFilled_ = false;
     UpdateButtons();
 }
 
@@ -180,14 +140,20 @@ void HelpViewer::PlaceOver(const QWidget* owner) {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text_);
     const int frame = 2 * text_->frameWidth();
     const QSize chrome = size() - pages_->size() + QSize(frame + scrollBar, frame);
-    // The narrowest width the topic takes: its longest word, or its tables at their least.
-    std::unique_ptr<QTextDocument> topic(text_->document()->clone());
-    topic->setTextWidth(0);
+    // The narrowest width the topic takes: its longest word, its widest picture, or its tables at their
+    // least, in the scrolling part and the non-scrolling region.
     const QFontMetrics metrics(text_->font());
-    const int textWidth =
-        std::max(metrics.averageCharWidth() * TopicColumns, int(std::ceil(topic->size().width())));
-    const QSize wanted =
-        (QSize(textWidth, metrics.lineSpacing() * TopicLines) + chrome).expandedTo(minimumSizeHint());
+    int textWidth = metrics.averageCharWidth() * TopicColumns;
+    for (const QTextBrowser* view : {text_, nonScroll_}) {
+        if (view->isHidden() && view == nonScroll_) continue;
+        std::unique_ptr<QTextDocument> topic(view->document()->clone());
+        topic->setTextWidth(0);
+        textWidth = std::max(textWidth, int(std::ceil(topic->size().width())));
+    }
+    // The non-scrolling region comes on top of the lines of the scrolling part.
+    const int fixedHeight = nonScroll_->isHidden() ? 0 : nonScroll_->height();
+    const QSize wanted = (QSize(textWidth, metrics.lineSpacing() * TopicLines + fixedHeight) + chrome)
+                             .expandedTo(minimumSizeHint());
     resize(wanted.boundedTo(area.size()));
     QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
     placed.moveCenter(owner ? owner->frameGeometry().center() : area.center());
@@ -214,6 +180,7 @@ void HelpViewer::Back() {
 }
 
 void HelpViewer::ShowKeywords(const QString& text) {
+    if (!keywordsFilled_) FillKeywords();
     pages_->setCurrentIndex(KeywordPage);
     search_->setText(text);
     FilterKeywords(text);
@@ -263,13 +230,181 @@ void HelpViewer::ChooseTopic(int row) {
     if (row >= 0 && size_t(row) < chooserTopics_.size()) ShowTopic(chooserTopics_[size_t(row)]);
 }
 
+QTextBrowser* HelpViewer::NewTopicBrowser(QWidget* parent) {
+    auto* view = new QTextBrowser(parent);
+    view->setOpenLinks(false);
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setMouseTracking(true);
+    connect(view, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (const auto link = ParseHelpLink(url)) FollowLink(*link, QCursor::pos());
+    });
+    return view;
+}
+
+double HelpViewer::Dpi() const {
+    return logicalDpiY() > 0 ? logicalDpiY() : 96;
+}
+
 void HelpViewer::Render() {
     if (!file_ || current_ < 0) return;
-    text_->setHtml(TopicHtml(file_->Text(size_t(current_))));
+    const chip::winhelp::TopicText text = file_->Text(size_t(current_));
+    const bool hasNonScroll = std::any_of(text.Paragraphs.begin(), text.Paragraphs.end(),
+                                          [](const chip::winhelp::Paragraph& p) { return p.NonScroll; });
+    TopicDocument doc(*file_, Dpi());
+    if (hasNonScroll) {
+        // The region heads the topic as its author made it: no title above it.
+        doc.Build(*nonScroll_->document(), text, TopicDocument::NonScrolling, false);
+        nonScrollPictures_ = doc.Pictures();
+    } else {
+        nonScroll_->clear();
+        nonScrollPictures_.clear();
+    }
+    nonScroll_->setVisible(hasNonScroll);
+    doc.Build(*text_->document(), text, TopicDocument::Scrolling, !hasNonScroll);
+    textPictures_ = doc.Pictures();
+    FitNonScroll();
+    if (popup_) popup_->hide();
+}
+
+void HelpViewer::FitNonScroll() {
+    if (nonScroll_->isHidden()) return;
+    QTextDocument* doc = nonScroll_->document();
+    doc->setTextWidth(nonScroll_->viewport()->width());
+    nonScroll_->setFixedHeight(int(std::ceil(doc->size().height())) + 2 * nonScroll_->frameWidth());
+}
+
+void HelpViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitNonScroll();
+}
+
+const std::vector<PlacedPicture>& HelpViewer::Pictures(const QTextBrowser* view) const {
+    if (view == nonScroll_) return nonScrollPictures_;
+    if (view == popupText_ && popupText_) return popupPictures_;
+    return textPictures_;
+}
+
+std::optional<HelpLink> HelpViewer::HotspotAt(QTextBrowser* view, const QPoint& pos) const {
+    if (!file_) return std::nullopt;
+    const QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    const QPointF at =
+        QPointF(pos) + QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QString name = layout->imageAt(at);
+    const std::vector<PlacedPicture>& pictures = Pictures(view);
+    size_t index = pictures.size();
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (PlacedPicture::Name(i) == name) index = i;
+    if (index == pictures.size() || pictures[index].Hotspots.empty()) return std::nullopt;
+    // The picture's top left: as far left and up from the point as the same picture lies under it.
+    const PlacedPicture& p = pictures[index];
+    double left = at.x(), top = at.y();
+    for (int i = 0; i < p.Width && left >= 1 && layout->imageAt(QPointF(left - 1, at.y())) == name; ++i)
+        left -= 1;
+    for (int i = 0; i < p.Height && top >= 1 && layout->imageAt(QPointF(at.x(), top - 1)) == name; ++i)
+        top -= 1;
+    const QPoint local(int(at.x() - left), int(at.y() - top));
+    for (const chip::winhelp::Hotspot& spot : p.Hotspots)
+        if (QRect(spot.X, spot.Y, spot.Width, spot.Height).contains(local)) return HotspotLink(*file_, spot);
+    return std::nullopt;
+}
+
+bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (popup_ && (watched == popup_ || watched == popupText_) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        popup_->hide(); // Escape closes a popup as a click beside it does
+        return true;
+    }
+    QTextBrowser* view = nullptr;
+    for (QTextBrowser* v : {text_, nonScroll_, popupText_})
+        if (v && watched == v->viewport()) view = v;
+    if (!view) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const auto link = HotspotAt(view, e->position().toPoint());
+        if (link && link->Type != HelpLink::Macro)
+            view->viewport()->setCursor(Qt::PointingHandCursor);
+        else if (view->anchorAt(e->position().toPoint()).isEmpty())
+            view->viewport()->unsetCursor();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            if (const auto link = HotspotAt(view, e->position().toPoint())) {
+                FollowLink(*link, e->globalPosition().toPoint());
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::Resize && view == nonScroll_) {
+        FitNonScroll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HelpViewer::FollowLink(const HelpLink& link, const QPoint& at) {
+    if (!file_) return;
+    switch (link.Type) {
+    case HelpLink::Jump:
+        if (popup_) popup_->hide();
+        ShowOffset(link.Offset);
+        break;
+    case HelpLink::Popup:
+        ShowPopup(file_->TopicAt(link.Offset), at);
+        break;
+    case HelpLink::External:
+        MessageDlg(
+            QStringLiteral("This link leads into another help file, %1; jumps into other help files cannot "
+                           "be followed here.")
+                .arg(link.File),
+            MsgType::Information, Buttons::Ok, this);
+        break;
+    case HelpLink::Macro: // help macros are never run
+        break;
+    }
+}
+
+void HelpViewer::ShowPopup(int topic, const QPoint& at) {
+    if (!file_ || topic < 0 || size_t(topic) >= file_->Topics().size()) return;
+    if (!popup_) {
+        popup_ = new QFrame(this, Qt::Popup);
+        popup_->setObjectName(QStringLiteral("HelpPopup"));
+        popup_->setFrameShape(QFrame::Box);
+        popupText_ = NewTopicBrowser(popup_);
+        popupText_->setFrameShape(QFrame::NoFrame);
+        popup_->installEventFilter(this);
+        popupText_->installEventFilter(this);
+        popupText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* layout = new QVBoxLayout(popup_);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->addWidget(popupText_);
+    }
+    TopicDocument doc(*file_, Dpi());
+    doc.Build(*popupText_->document(), file_->Text(size_t(topic)), TopicDocument::Whole, false);
+    popupPictures_ = doc.Pictures();
+    // As wide as its longest line up to PopupMaxWidth, as tall as its text up to half the screen; measured
+    // on a copy, since the view lays its own document out at the view's width.
+    const QRect area = (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+    std::unique_ptr<QTextDocument> probe(popupText_->document()->clone());
+    const int margins = 2 * popup_->frameWidth() + 2 * popupText_->frameWidth() + 2;
+    probe->setTextWidth(std::min(PopupMaxWidth, area.width()) - margins);
+    probe->setTextWidth(
+        std::max<qreal>(PopupMinWidth, std::ceil(probe->idealWidth()) + 2 * probe->documentMargin()));
+    const int width = int(std::ceil(probe->textWidth())) + margins;
+    const int height = std::min(int(std::ceil(probe->size().height())) + margins, area.height() / 2);
+    QRect placed(at + QPoint(0, fontMetrics().height() / 2), QSize(width, height));
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(at.y() - fontMetrics().height());
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    popup_->setGeometry(placed);
+    popup_->show();
+}
+
+QTextBrowser* HelpViewer::PopupView() const {
+    return popup_ && popup_->isVisible() ? popupText_ : nullptr;
 }
 
 void HelpViewer::FillKeywords() {
     keywords_->clear();
+    keywordsFilled_ = true;
     if (!file_) return;
     const auto& list = file_->Keywords();
     for (size_t i = 0; i < list.size(); ++i) {

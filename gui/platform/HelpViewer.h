@@ -1,15 +1,19 @@
-// The help window: one topic at a time with its title and formatted text, jumps within the file, back
-// navigation, and the keyword index (a search box over the keywords; a keyword with several topics
-// offers them in a chooser). Non-modal; the engine reuses one window for all requests.
+// The help window: one topic at a time with its title and formatted text (fonts, paragraph formats,
+// tables, pictures with their hotspots), its non-scrolling region kept at the top, jumps within the file,
+// popups beside the link, back navigation, and the keyword index (a search box over the keywords; a keyword
+// with several topics offers them in a chooser). Non-modal; the engine reuses one window for all requests.
 #pragma once
 
 #include "core/winhelp/WinHelpFile.h"
+#include "gui/platform/HelpTopicDocument.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,6 +36,13 @@ public:
     // Follows a jump: the topic that holds the topic offset.
     void ShowOffset(uint32_t offset);
     int CurrentTopic() const { return current_; }
+    // Follows a link of a topic document (see ParseHelpLink): a jump shows its topic, a popup opens beside
+    // at (global), a jump into another file says that it cannot be followed. A macro is never run.
+    void FollowLink(const HelpLink& link, const QPoint& at);
+    // Shows topic in the popup window with its top left near at (global).
+    void ShowPopup(int topic, const QPoint& at);
+    // The popup's text while it is open, else null.
+    QTextBrowser* PopupView() const;
     bool CanGoBack() const { return !history_.empty(); }
     void Back();
 
@@ -51,12 +62,25 @@ public:
     void ChooseTopic(int row);
 
     QTextBrowser* TopicView() const { return text_; }
+    // The non-scrolling region above the topic (hidden when the topic has none).
+    QTextBrowser* NonScrollView() const { return nonScroll_; }
+    // The pictures placed in a view's document (TopicView, NonScrollView or PopupView).
+    const std::vector<PlacedPicture>& Pictures(const QTextBrowser* view) const;
     QLineEdit* KeywordEdit() const { return search_; }
     QListWidget* KeywordList() const { return keywords_; }
     QListWidget* ChooserList() const { return chooser_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Render();
+    void FitNonScroll();
+    // The link of the picture hotspot at pos of view's viewport, if any.
+    std::optional<HelpLink> HotspotAt(QTextBrowser* view, const QPoint& pos) const;
+    QTextBrowser* NewTopicBrowser(QWidget* parent);
+    double Dpi() const;
     void FillKeywords();
     void FilterKeywords(const QString& text);
     void UpdateButtons();
@@ -66,11 +90,16 @@ private:
     int current_ = -1;
     std::vector<int> history_;
     std::vector<int> chooserTopics_;
+    bool keywordsFilled_ = false;
 
     QToolButton* back_ = nullptr;
     QToolButton* index_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QTextBrowser* text_ = nullptr;
+    QTextBrowser* nonScroll_ = nullptr;
+    QPointer<QFrame> popup_;
+    QTextBrowser* popupText_ = nullptr;
+    std::vector<PlacedPicture> textPictures_, nonScrollPictures_, popupPictures_;
     QLineEdit* search_ = nullptr;
     QListWidget* keywords_ = nullptr;
     QLabel* chooserLabel_ = nullptr;

@@ -1,7 +1,8 @@
 // Damaged help files (tests/corpus/winhelp, grown by fuzz/fuzz_winhelp.cpp) through the whole reader:
-// each either opens or gives an error message, and every topic, context and keyword of those that
-// open can be read. The sanitizer build of this test is what catches a read past a buffer.
+// each either opens or gives an error message, and every topic, picture, context and keyword of those
+// that open can be read. The sanitizer build of this test is what catches a read past a buffer.
 #include "core/winhelp/WinHelpFile.h"
+#include "support/HelpPath.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,6 @@ using namespace chip::winhelp;
 
 namespace {
 
-// Reads everything the viewer and the command line can reach; returns a summary that a test can print.
-size_t Exercise(const WinHelpFile& f) {
-    size_t seen = 0;
-    for (size_t i = 0; i < f.Topics().size(); ++i)
-        seen += f.Text(i).PlainText().size();
-    for (const ContextMapEntry& e : f.ContextMap())
-        seen += size_t(f.TopicForNumber(e.Number) + 1);
-    for (const Keyword& k : f.Keywords())
-        for (uint32_t offset : k.Offsets)
-            seen += size_t(f.TopicAt(offset) + 1);
-    return seen;
-}
-
 TEST(WinHelpCorpus, EveryFileOpensOrGivesAReason) {
     const std::filesystem::path dir = std::filesystem::path(CHIP_CORPUS_DIR) / "winhelp";
     size_t files = 0;
@@ -36,7 +24,7 @@ TEST(WinHelpCorpus, EveryFileOpensOrGivesAReason) {
         std::string error;
         const auto f = WinHelpFile::FromBytes(std::move(bytes), error);
         if (f)
-            Exercise(*f);
+            testsupport::ReadEverything(*f);
         else
             EXPECT_FALSE(error.empty()) << entry.path();
         ++files;

@@ -206,13 +206,15 @@ TEST_P(RoundTrip, TitleTopicsContextsKeywordsAndTextComeBack) {
     EXPECT_EQ(text.Title, "Formatted");
     ASSERT_EQ(text.Paragraphs.size(), 4u);
     const uint32_t other = f->Topics()[1].Offset;
-    EXPECT_EQ(text.Paragraphs[0].Runs, (std::vector<TextRun>{{"Plain, "},
-                                                             {"bold", true},
-                                                             {", "},
-                                                             {"italic", false, true},
-                                                             {" and "},
-                                                             {"a jump", false, false, other}}));
-    EXPECT_EQ(text.Paragraphs[1].Runs, (std::vector<TextRun>{{"a\ttab\nand a line break"}}));
+    // The writer numbers its fonts plain 0, bold 1, italic 2.
+    EXPECT_EQ(text.Paragraphs[0].Runs, (std::vector<TextRun>{{"Plain, ", false, false, {}, 0},
+                                                             {"bold", true, false, {}, 1},
+                                                             {", ", false, false, {}, 0},
+                                                             {"italic", false, true, {}, 2},
+                                                             {" and ", false, false, {}, 0},
+                                                             {"a jump", false, false, other, 0}}));
+    EXPECT_EQ(text.Paragraphs[1].Runs,
+              (std::vector<TextRun>{{"a\ttab\nand a line break", false, false, {}, 0}}));
     EXPECT_EQ(text.Paragraphs[2].Column, 0);
     EXPECT_EQ(text.Paragraphs[3].Column, 1);
     EXPECT_EQ(text.PlainText(), "Plain, bold, italic and a jump\na\ttab\nand a line break\nleft cell\tright");

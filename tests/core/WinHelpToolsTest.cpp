@@ -1,6 +1,7 @@
 // The help file made from a catalogue (chiphelp's content) and `chipbin help` on a written file.
 #include "core/catalogue/ChipWriter.h"
 #include "core/output/DeviceHelp.h"
+#include "core/output/DevicePicture.h"
 #include "core/winhelp/WinHelpFile.h"
 #include "core/winhelp/WinHelpWriter.h"
 #include "support/CatalogueFixture.h"
@@ -38,9 +39,11 @@ TEST(DeviceHelp, OneTopicPerHelpContextNamedAfterItsFirstDevice) {
     std::string error;
     const auto f = WinHelpFile::FromBytes(DeviceHelp(loaded.Cat).Bytes(), error);
     ASSERT_TRUE(f) << error;
-    ASSERT_EQ(f->Topics().size(), 2u);
+    ASSERT_EQ(f->Topics().size(), 3u);
     EXPECT_EQ(f->Topics()[0].Title, "BETA B1");
     EXPECT_EQ(f->Topics()[1].Title, "ACME X24C01");
+    EXPECT_EQ(f->Topics()[2].Title, "Inserting a device");
+    EXPECT_EQ(f->ContextOffset(InsertingContext), f->Topics()[2].Offset);
     EXPECT_EQ(f->TopicForNumber(12), 0);
     EXPECT_EQ(f->TopicForNumber(300), 1);
     EXPECT_EQ(f->TopicForNumber(0), -1);
@@ -52,6 +55,27 @@ TEST(DeviceHelp, OneTopicPerHelpContextNamedAfterItsFirstDevice) {
     EXPECT_THAT(shared, HasSubstr("BETA X24C02\nPackage:\tSOIC8"));
     EXPECT_THAT(f->Text(0).PlainText(), HasSubstr("Adapter:\t(none)\nBoard:\tnone\nType:\t(type 4 not in"));
     EXPECT_TRUE(f->Text(1).Paragraphs[1].Runs[0].Bold) << "each device's name is bold";
+
+    // Each topic shows its first device's package at the right margin: one picture file per package,
+    // whose pin 1 opens the popup on inserting devices.
+    EXPECT_EQ(f->PictureNumbers(), (std::vector<int>{0, 1}));
+    for (size_t topic : {0, 1}) {
+        const TopicText text = f->Text(topic);
+        const TextRun& first = text.Paragraphs[0].Runs[0];
+        ASSERT_TRUE(first.Picture) << topic;
+        EXPECT_EQ(first.Picture->Align, PicturePlace::Right);
+        EXPECT_EQ(first.Picture->Number, int(topic)) << "BETA B1 has no package, ACME X24C01 is a DIP8";
+    }
+    const Picture dip = PictureFile(*f->PictureBytes({PicturePlace::Inline, 1})).Read(0);
+    EXPECT_EQ(dip.Pixels.Width, DevicePictureWidth);
+    ASSERT_EQ(dip.Hotspots.size(), 1u);
+    EXPECT_EQ(dip.Hotspots[0].Kind, HotspotKind::Popup);
+    EXPECT_EQ(f->ContextOffsetByHash(int32_t(dip.Hotspots[0].Hash)), f->Topics()[2].Offset);
+    // The red mark of pin 1 lies in the hotspot.
+    const Hotspot& pin1 = dip.Hotspots[0];
+    EXPECT_EQ(dip.Pixels.Pixel(pin1.X + pin1.Width / 2, pin1.Y + pin1.Height / 2), 0xD00000FFu);
+    EXPECT_TRUE(PictureFile(*f->PictureBytes({PicturePlace::Inline, 0})).Read(0).Hotspots.empty())
+        << "no package, no pin 1";
 
     std::vector<std::string> keywords;
     for (const Keyword& k : f->Keywords())
@@ -93,7 +117,7 @@ TEST(ChipbinHelp, PrintsTopicsContextsAndKeywordsAndReportsErrors) {
         {"--keywords", 0, "farewell\n    Second topic\ngreeting\n    First topic\n    Second topic\n", ""},
         {"", 0,
          "Title: Test help\nVersion: WinHelp 3.1, LZ77\nTopics: 2, numeric contexts 3, context names 0, "
-         "keywords 2\n",
+         "keywords 2, picture files 0\n",
          ""},
         {"--context 7", 2, "", "no topic for context number 7"},
         {"--context 8", 2, "", "no topic for context number 8"},

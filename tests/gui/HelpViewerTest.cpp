@@ -1,0 +1,265 @@
+// The help window on topics with pictures, character and paragraph formats, tables, a non-scrolling
+// region, popups, picture hotspots and jumps into other files.
+#include "gui/platform/HelpViewer.h"
+#include "core/winhelp/WinHelpWriter.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/WinHelpEngine.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextFrame>
+#include <QTextTable>
+
+using namespace chip::winhelp;
+
+namespace {
+// A bitmap of one colour with a black pixel in its top left corner.
+BitmapSpec Solid(int width, int height, uint32_t colour, uint8_t packing = Packing::Lz77) {
+    BitmapSpec b;
+    b.BitCount = 8;
+    b.Width = width;
+    b.Height = height;
+    b.Palette = {colour, 0x000000, 0xFFFFFF};
+    b.Packing = packing;
+    b.Pixels.assign(size_t(width) * size_t(height), 0);
+    b.Pixels[0] = 1;
+    return b;
+}
+
+RunSpec PictureRun(PicturePlace::Placement align, int number, PictureSpec embedded = {},
+                   std::string text = {}) {
+    RunSpec r{std::move(text)};
+    r.Picture = PictureUse{align, number, std::move(embedded)};
+    return r;
+}
+
+// Where the picture named name lies in view's viewport: found by asking the layout what lies under points
+// of a grid, then walking to its edges.
+QRect FindPicture(QTextBrowser* view, const QString& name) {
+    const QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    const QPoint scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QSize size = view->document()->size().toSize();
+    for (int y = 0; y < size.height(); y += 2)
+        for (int x = 0; x < size.width(); x += 2) {
+            if (layout->imageAt(QPointF(x, y)) != name) continue;
+            int left = x, top = y, right = x, bottom = y;
+            while (left > 0 && layout->imageAt(QPointF(left - 1, y)) == name)
+                --left;
+            while (top > 0 && layout->imageAt(QPointF(x, top - 1)) == name)
+                --top;
+            while (layout->imageAt(QPointF(right + 1, y)) == name)
+                ++right;
+            while (layout->imageAt(QPointF(x, bottom + 1)) == name)
+                ++bottom;
+            return QRect(QPoint(left, top) - scroll, QPoint(right, bottom) - scroll);
+        }
+    return QRect();
+}
+} // namespace
+
+class HelpViewerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString help_;
+    std::vector<QString> boxes_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        help_ = dir_.filePath(QStringLiteral("Pictures.hlp"));
+        TopicSpec main{"Socket", {}, {"MAIN"}, {1}};
+        ParagraphSpec title{{{"Socket and adapter",
+                              false,
+                              false,
+                              {},
+                              false,
+                              {},
+                              FontSpec{"Arial", 28, FontFamily::Swiss, FontAttribute::Bold, 0x000080}}}};
+        title.NonScroll = true;
+        main.Paragraphs.push_back(title);
+        // An inline picture file whose right half jumps to PIN1; a transparent picture at the left margin;
+        // an embedded one at the right.
+        PictureSpec hot{{Solid(40, 20, 0xFF0000)}};
+        hot.Pictures[0].Hotspots = {{HotspotKind::Jump, 20, 0, 20, 20, "PIN1"}};
+        BitmapSpec clear = Solid(30, 30, 0xFFFFFF, Packing::RunLength);
+        clear.Transparent = true;
+        main.Paragraphs.push_back(
+            {{PictureRun(PicturePlace::Inline, 1, {}, "Pin one is marked. "),
+              PictureRun(PicturePlace::Left, 2, {}, "Text beside the left picture. "),
+              PictureRun(PicturePlace::Right, -1, {{Solid(25, 25, 0x00FF00)}}, "And right."),
+              {" A popup", false, false, "PIN1", true},
+              {" and elsewhere", false, false, "intro", false, "other.hlp"}}});
+        ParagraphSpec table{{}, {{{"left cell"}}, {{"right cell"}}}};
+        table.Columns = {{0, 144}, {14, 288}}; // one and two inches
+        main.Paragraphs.push_back(table);
+        ParagraphSpec centred{{{"centred"}}};
+        centred.Format.Align = ParagraphFormat::Centre;
+        centred.Format.LeftIndent = 72;
+        main.Paragraphs.push_back(centred);
+        const chip::WriteResult written =
+            WinHelpWriter()
+                .Title("Pictures")
+                .Topic(main)
+                .Topic({"Pin 1", {{{{"Pin one is the square pad."}}}}, {"PIN1"}, {2}})
+                .Topic({"Wide", {{{PictureRun(PicturePlace::Inline, 3)}}}, {}, {3}})
+                .Picture(1, hot)
+                .Picture(2, {{clear}})
+                .Picture(3, {{Solid(700, 40, 0x0000FF)}})
+                .Save(help_.toStdString());
+        QVERIFY2(written.Ok, written.Error.c_str());
+        platform::SetMessageBoxHook([this](const QString& text, platform::MsgType, platform::Buttons) {
+            boxes_.push_back(text);
+            return platform::mrOk;
+        });
+    }
+    void cleanupTestCase() { platform::SetMessageBoxHook({}); }
+    void init() { boxes_.clear(); }
+
+    void picturesStandInlineAndAtTheMarginsWithTheirPixels() {
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && QTest::qWaitForWindowExposed(viewer));
+        QTextBrowser* view = viewer->TopicView();
+        const auto& pictures = viewer->Pictures(view);
+        QCOMPARE(pictures.size(), size_t(3));
+        QCOMPARE(QSize(pictures[0].Width, pictures[0].Height), QSize(40, 20));
+        QCOMPARE(QSize(pictures[2].Width, pictures[2].Height), QSize(25, 25));
+        const QImage hot =
+            view->document()
+                ->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(0)))
+                .value<QImage>();
+        QCOMPARE(hot.size(), QSize(40, 20));
+        QCOMPARE(hot.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(hot.pixelColor(10, 10), QColor(Qt::red));
+        const QImage clear =
+            view->document()
+                ->resource(QTextDocument::ImageResource, QUrl(platform::PlacedPicture::Name(1)))
+                .value<QImage>();
+        QCOMPARE(clear.pixelColor(10, 10).alpha(), 0); // the window's background shows through its white
+        QCOMPARE(clear.pixelColor(0, 0).alpha(), 255);
+
+        // The left and right pictures float in frames at the margins; the text flows beside them.
+        std::vector<QTextFrameFormat::Position> floats;
+        for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
+            if (frame->frameFormat().position() != QTextFrameFormat::InFlow)
+                floats.push_back(frame->frameFormat().position());
+        QCOMPARE(floats, (std::vector<QTextFrameFormat::Position>{QTextFrameFormat::FloatLeft,
+                                                                  QTextFrameFormat::FloatRight}));
+        const QRect left = FindPicture(view, platform::PlacedPicture::Name(1));
+        const QRect right = FindPicture(view, platform::PlacedPicture::Name(2));
+        QVERIFY(left.isValid() && right.isValid());
+        QVERIFY2(right.left() > view->viewport()->width() / 2, qPrintable(QString::number(right.left())));
+        QVERIFY(left.left() < 30);
+        delete viewer;
+    }
+
+    void formatsTablesAndTheNonScrollingRegion() {
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer->NonScrollView()->isVisible());
+        QCOMPARE(viewer->NonScrollView()->toPlainText(), QStringLiteral("Socket and adapter"));
+        QVERIFY(!viewer->TopicView()->toPlainText().contains(QStringLiteral("Socket and adapter")));
+        const QTextCharFormat heading =
+            viewer->NonScrollView()->document()->begin().begin().fragment().charFormat();
+        QCOMPARE(heading.font().pointSizeF(), 14.0);
+        QVERIFY(heading.font().bold());
+        QCOMPARE(heading.foreground().color(), QColor(0, 0, 0x80));
+        // The whole region shows, however wide the window.
+        QCOMPARE(viewer->NonScrollView()->verticalScrollBar()->maximum(), 0);
+
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : viewer->TopicView()->document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 2);
+        const auto widths = table->format().columnWidthConstraints();
+        const double dpi = viewer->logicalDpiY();
+        QCOMPARE(widths[0], QTextLength(QTextLength::FixedLength, std::round(dpi)));
+        QCOMPARE(widths[1], QTextLength(QTextLength::FixedLength, std::round(2 * dpi)));
+        QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("right cell"));
+
+        QTextBlock centred = viewer->TopicView()->document()->lastBlock();
+        QCOMPARE(centred.text(), QStringLiteral("centred"));
+        QCOMPARE(centred.blockFormat().alignment(), Qt::AlignHCenter);
+        QCOMPARE(centred.blockFormat().leftMargin(), std::round(dpi / 2));
+
+        viewer->ShowTopic(1); // no non-scrolling region: the title heads the topic
+        QVERIFY(viewer->NonScrollView()->isHidden());
+        QVERIFY(viewer->TopicView()->toPlainText().startsWith(QStringLiteral("Pin 1\nPin one is")));
+        delete viewer;
+    }
+
+    void popupsOpenBesideTheLinkAndJumpsIntoOtherFilesAreExplained() {
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        const QString html = viewer->TopicView()->toHtml();
+        QVERIFY(html.contains(QStringLiteral("href=\"popup:")));
+        QVERIFY(html.contains(QStringLiteral("href=\"external:other.hlp\"")));
+        QVERIFY(!viewer->PopupView());
+        const QRegularExpressionMatch popup =
+            QRegularExpression(QStringLiteral("href=\"(popup:\\d+)\"")).match(html);
+        emit viewer->TopicView()->anchorClicked(QUrl(popup.captured(1)));
+        QTextBrowser* shown = viewer->PopupView();
+        QVERIFY(shown);
+        QCOMPARE(shown->toPlainText(), QStringLiteral("Pin one is the square pad."));
+        QCOMPARE(viewer->CurrentTopic(), 0); // the topic stays
+        QVERIFY(!viewer->CanGoBack());
+
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QVERIFY(!viewer->PopupView());
+
+        emit viewer->TopicView()->anchorClicked(QUrl(QStringLiteral("external:other.hlp")));
+        QCOMPARE(boxes_.size(), size_t(1));
+        QVERIFY(boxes_[0].contains(QStringLiteral("other.hlp")));
+        QVERIFY(boxes_[0].contains(QStringLiteral("cannot be followed")));
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        delete viewer;
+    }
+
+    void aPicturesHotspotIsALink() {
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QTextBrowser* view = viewer->TopicView();
+        const QRect picture = FindPicture(view, platform::PlacedPicture::Name(0));
+        // The layout counts the line's descent below an inline picture as the picture's too.
+        QCOMPARE(picture.width(), 40);
+        QVERIFY(picture.height() >= 20);
+        // The left half is no hotspot, the right half jumps to "Pin 1".
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, picture.topLeft() + QPoint(5, 10));
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, picture.topLeft() + QPoint(30, 10));
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        viewer->Back();
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        delete viewer;
+    }
+
+    // The window opens wide enough for its widest picture where the screen allows.
+    void theWidestPictureNeedsNoSidewaysScrolling() {
+        QWidget owner;
+        owner.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(100, 100, -100, -100));
+        owner.show();
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 3, &owner);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        if (QApplication::primaryScreen()->availableGeometry().width() < 800) QSKIP("screen too narrow");
+        QTRY_COMPARE(viewer->TopicView()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(viewer->TopicView()->viewport()->width() >= 700);
+        delete viewer;
+    }
+};
+
+QTEST_MAIN(HelpViewerTest)
+#include "HelpViewerTest.moc"
