@@ -50,7 +50,7 @@ struct PictureSpec {
 // The container's bytes, as a |bm<n> file or a picture in topic text holds them.
 std::vector<uint8_t> PictureBytes(const PictureSpec& picture);
 
-// A bitmap spec of 24 bits holding image's pixels (alpha ignored).
+// A bitmap description of 24 bits holding image's pixels (alpha ignored).
 BitmapSpec BitmapOf(const Image& image);
 
 // A picture in topic text: the picture file |bm<Number>, or the embedded picture when Number is -1.

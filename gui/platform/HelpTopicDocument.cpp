@@ -69,9 +69,9 @@ QString LikeFamily(const QString& face, uint8_t family) {
 QTextCharFormat CharFormat(const TextRun& run, const WinHelpFile& file, const QFont& base) {
     QTextCharFormat f;
     if (run.Font >= 0 && size_t(run.Font) < file.Fonts().size()) {
-        const FontSpec& spec = file.Fonts()[size_t(run.Font)];
-        f.setFont(MappedFont(spec, base), QTextCharFormat::FontPropertiesAll);
-        if (spec.Colour & 0xF0F0F0) f.setForeground(QColor::fromRgb(QRgb(spec.Colour)));
+        const FontSpec& desc = file.Fonts()[size_t(run.Font)];
+        f.setFont(MappedFont(desc, base), QTextCharFormat::FontPropertiesAll);
+        if (desc.Colour & 0xF0F0F0) f.setForeground(QColor::fromRgb(QRgb(desc.Colour)));
     } else {
         QFont font = base;
         font.setBold(run.Bold);
@@ -135,21 +135,21 @@ std::optional<HelpLink> HotspotLink(const WinHelpFile& file, const Hotspot& spot
     return std::nullopt;
 }
 
-QFont MappedFont(const FontSpec& spec, const QFont& base) {
+QFont MappedFont(const FontSpec& desc, const QFont& base) {
     QFont font = base;
-    const QString face = FromWin1252(spec.Face);
+    const QString face = FromWin1252(desc.Face);
     const QString family =
-        !face.isEmpty() && QFontDatabase::hasFamily(face) ? face : LikeFamily(face, spec.Family);
+        !face.isEmpty() && QFontDatabase::hasFamily(face) ? face : LikeFamily(face, desc.Family);
     if (!family.isEmpty()) font.setFamilies({family});
-    font.setStyleHint(spec.Family == FontFamily::Modern  ? QFont::Monospace
-                      : spec.Family == FontFamily::Roman ? QFont::Serif
+    font.setStyleHint(desc.Family == FontFamily::Modern  ? QFont::Monospace
+                      : desc.Family == FontFamily::Roman ? QFont::Serif
                                                          : QFont::SansSerif);
-    font.setPointSizeF(std::max(1.0, spec.HalfPoints / 2.0));
-    font.setBold(spec.Bold());
-    font.setItalic(spec.Italic());
-    font.setUnderline(spec.Attributes & (FontAttribute::Underline | FontAttribute::DoubleUnderline));
-    font.setStrikeOut(spec.Attributes & FontAttribute::StrikeOut);
-    if (spec.Attributes & FontAttribute::SmallCaps) font.setCapitalization(QFont::SmallCaps);
+    font.setPointSizeF(std::max(1.0, desc.HalfPoints / 2.0));
+    font.setBold(desc.Bold());
+    font.setItalic(desc.Italic());
+    font.setUnderline(desc.Attributes & (FontAttribute::Underline | FontAttribute::DoubleUnderline));
+    font.setStrikeOut(desc.Attributes & FontAttribute::StrikeOut);
+    if (desc.Attributes & FontAttribute::SmallCaps) font.setCapitalization(QFont::SmallCaps);
     return font;
 }
 

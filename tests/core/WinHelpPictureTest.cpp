@@ -55,8 +55,8 @@ uint32_t Expected(const BitmapSpec& b, uint32_t value) {
     return Vga[value];
 }
 
-Picture ReadOnly(const PictureSpec& spec, size_t index = 0) {
-    const std::vector<uint8_t> bytes = PictureBytes(spec);
+Picture ReadOnly(const PictureSpec& shape, size_t index = 0) {
+    const std::vector<uint8_t> bytes = PictureBytes(shape);
     return PictureFile(ByteSpan(bytes.data(), bytes.size())).Read(index);
 }
 
@@ -82,8 +82,8 @@ class BitmapRoundTrip : public ::testing::TestWithParam<BitmapCase> {};
 
 TEST_P(BitmapRoundTrip, EveryPixelComesBackFromAPictureFileOfTheHelpFile) {
     const BitmapCase& c = GetParam();
-    const BitmapSpec spec = Pattern(c.type, c.bits, c.packing);
-    const auto f = Read(WinHelpWriter().Topic({"T"}).Picture(3, {{spec}}).Bytes());
+    const BitmapSpec shape = Pattern(c.type, c.bits, c.packing);
+    const auto f = Read(WinHelpWriter().Topic({"T"}).Picture(3, {{shape}}).Bytes());
     ASSERT_TRUE(f);
     EXPECT_EQ(f->PictureNumbers(), std::vector<int>{3});
     const auto bytes = f->PictureBytes({PicturePlace::Inline, 3});
@@ -94,12 +94,12 @@ TEST_P(BitmapRoundTrip, EveryPixelComesBackFromAPictureFileOfTheHelpFile) {
     EXPECT_EQ(p.Header.Type, c.type);
     EXPECT_EQ(p.Header.BitCount, c.bits);
     EXPECT_EQ(p.Header.Packing, c.packing);
-    ASSERT_EQ(p.Pixels.Width, spec.Width);
-    ASSERT_EQ(p.Pixels.Height, spec.Height);
-    for (int y = 0; y < spec.Height; ++y)
-        for (int x = 0; x < spec.Width; ++x)
+    ASSERT_EQ(p.Pixels.Width, shape.Width);
+    ASSERT_EQ(p.Pixels.Height, shape.Height);
+    for (int y = 0; y < shape.Height; ++y)
+        for (int x = 0; x < shape.Width; ++x)
             ASSERT_EQ(p.Pixels.Pixel(x, y),
-                      Expected(spec, spec.Pixels[size_t(y * spec.Width + x)]) << 8 | 0xFF)
+                      Expected(shape, shape.Pixels[size_t(y * shape.Width + x)]) << 8 | 0xFF)
                 << "at " << x << ", " << y;
     EXPECT_FALSE(p.Transparent);
 }
