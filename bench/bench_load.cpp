@@ -53,7 +53,7 @@ void ParseImage(benchmark::State& state) {
         state.PauseTiming();
         chip::Catalogue catalogue;
         catalogue.ChipHeader = source.ChipHeader;
-        catalogue.ChipImage.reset(new uint8_t[size_t(length)]);
+        catalogue.ChipImage = chip::ImageBuffer::Allocate(size_t(length));
         std::memcpy(catalogue.ChipImage.get(), source.ChipImage.get(), size_t(length));
         catalogue.ImageSize = size_t(length);
         chip::LoadChipBin loader(catalogue, dataFolder, nullptr);

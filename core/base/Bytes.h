@@ -9,6 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace chip {
 
 class ByteSpan {
@@ -35,6 +39,19 @@ public:
     // Offset of the first NUL at or after pos, or nullopt when none comes before the end.
     std::optional<size_t> FindNul(size_t pos) const {
         if (pos >= size_) return std::nullopt;
+#if defined(__SSE2__)
+        // Catalogue texts are short: the first 32 bytes in two vector compares find nearly every NUL with
+        // no branch on the text's length, which the walk over a million records would mispredict often.
+        if (size_ - pos >= 32) {
+            const __m128i zero = _mm_setzero_si128();
+            const auto* at = reinterpret_cast<const __m128i*>(data_ + pos);
+            const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), zero))) |
+                                 uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + 1), zero)))
+                                     << 16;
+            if (nul) return pos + size_t(std::countr_zero(nul));
+            pos += 32;
+        }
+#else
         if constexpr (std::endian::native == std::endian::little) {
             // Catalogue texts are short: eight bytes at a time beats a call to memchr for the first few
             // words. The lowest byte flagged by the zero-byte test is always a real NUL.
@@ -45,6 +62,7 @@ public:
                 if (zero) return pos + size_t(std::countr_zero(zero) / 8);
             }
         }
+#endif
         const void* hit = std::memchr(data_ + pos, 0, size_ - pos);
         if (!hit) return std::nullopt;
         return static_cast<size_t>(static_cast<const uint8_t*>(hit) - data_);

@@ -1,7 +1,12 @@
 #include "core/browser/NameSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace chip {
 
@@ -35,6 +40,99 @@ bool KeyHolds(std::string_view key, std::string_view word) {
         if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
             return true;
     return false;
+}
+
+// --- PartWordTest ---------------------------------------------------------------------------------------
+
+PartWordTest::PartWordTest(const std::vector<std::string>& words, bool orMode) : orMode_(orMode) {
+    for (const std::string& w : words) {
+        Word word{w, {}, {}};
+        if (!w.empty()) {
+            std::memset(word.First, w.front(), sizeof word.First);
+            std::memset(word.Last, w.back(), sizeof word.Last);
+        }
+        words_.push_back(std::move(word));
+    }
+}
+
+bool PartWordTest::Matches(ByteSpan text) const {
+    return Test(text);
+}
+
+// Inline, so that the search's loop over its candidates holds the whole test.
+inline __attribute__((always_inline)) bool PartWordTest::Test(ByteSpan text) const {
+    const uint8_t* from = text.Data();
+    alignas(16) uint8_t padded[KeyLength];
+    if (text.Size() < KeyLength) {
+        // Near the end of the buffer only its own bytes are read; zeros stand for the rest.
+        std::memset(padded, 0, KeyLength);
+        if (text.Size() > 0) std::memcpy(padded, from, text.Size());
+        from = padded;
+    }
+    // The key: a to z upper-cased, cut at the first NUL or after 32 bytes. Bytes after its end may follow
+    // in the block; no match is looked for where a word would reach them.
+    alignas(16) uint8_t key[KeyLength];
+    size_t length;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                         uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+    length = nul ? size_t(std::countr_zero(nul)) : KeyLength;
+    // a to z, moved to -128 to -103 by the shift, are the bytes below -102 as signed values.
+    const __m128i shift = _mm_set1_epi8(char(0x80 - 'a')), letters = _mm_set1_epi8(char(-128 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    auto fold = [&](__m128i v) {
+        const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, shift), letters);
+        return _mm_sub_epi8(v, _mm_and_si128(lower, caseBit));
+    };
+    low = fold(low);
+    high = fold(high);
+    bool stored = false;
+    auto bytes = [&] {
+        if (!stored) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(key), low);
+            _mm_store_si128(reinterpret_cast<__m128i*>(key + 16), high);
+            stored = true;
+        }
+        return key;
+    };
+    auto equalAt = [&](const uint8_t(&pattern)[16]) {
+        const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, p))) |
+               uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, p))) << 16;
+    };
+#else
+    length = 0;
+    while (length < KeyLength && from[length] != 0)
+        ++length;
+    for (size_t i = 0; i < KeyLength; ++i)
+        key[i] = from[i] >= 'a' && from[i] <= 'z' ? uint8_t(from[i] - 'a' + 'A') : from[i];
+    auto bytes = [&] { return key; };
+    auto equalAt = [&](const uint8_t(&pattern)[16]) {
+        uint32_t at = 0;
+        for (size_t i = 0; i < KeyLength; ++i)
+            at |= uint32_t(key[i] == pattern[0]) << i;
+        return at;
+    };
+#endif
+    for (const Word& w : words_) {
+        bool occurs = false;
+        const size_t size = w.Bytes.size();
+        if (size > 0 && size <= length) {
+            // The places where the word fits inside the key.
+            const size_t places = length - size + 1;
+            const uint32_t fits = places >= 32 ? ~0u : (1u << places) - 1;
+            uint32_t at = equalAt(w.First) & (equalAt(w.Last) >> (size - 1)) & fits;
+            if (at != 0 && size <= 2) occurs = true;
+            for (; at != 0 && !occurs; at &= at - 1)
+                occurs = std::memcmp(bytes() + std::countr_zero(at) + 1, w.Bytes.data() + 1, size - 2) == 0;
+        }
+        if (orMode_ && occurs) return true;
+        if (!orMode_ && !occurs) return false;
+    }
+    return !orMode_;
 }
 
 std::string UpperAZ(std::string_view text) {
@@ -171,15 +269,6 @@ std::span<const uint32_t> SearchIndex::PairHolders(std::string_view word) const 
 // --- the search -----------------------------------------------------------------------------------------
 
 namespace {
-bool PartMatches(const std::vector<std::string>& partWords, std::string_view key, bool orMode) {
-    for (const std::string& w : partWords) {
-        const bool occurs = KeyHolds(key, w);
-        if (orMode && occurs) return true;
-        if (!orMode && !occurs) return false;
-    }
-    return !orMode;
-}
-
 bool MfrMatches(const std::vector<std::string>& mfrWords, std::string_view key) {
     for (auto w = mfrWords.rbegin(); w != mfrWords.rend(); ++w)
         if (IsWordStartMatch(*w, key)) return true;
@@ -240,6 +329,8 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         }
     }
 
+    const bool testParts = !partWords.empty() && !byIndex;
+    const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
     result.FoundList.clear();
     RecordRef lastMfr = 0, lastListed = 0;
@@ -254,10 +345,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             }
             if (!mfrPasses[mfrPos]) return;
         }
-        if (!partWords.empty() && !byIndex) {
-            char buffer[KeyLength];
-            if (!PartMatches(partWords, CandidatePartKey(cat, index, ref, buffer), orMode)) return;
-        }
+        if (testParts && !partTest.Test(PartText(cat, ref.Device))) return;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
@@ -267,8 +355,11 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     };
 
     if (!byIndex) {
-        for (const DeviceRef& ref : CandidateList)
-            consider(ref);
+        constexpr size_t Ahead = 16;
+        for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
+            if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
+            consider(CandidateList[i]);
+        }
         return;
     }
     // Candidates come in ordinal order: walk the holders and find each among the candidates by

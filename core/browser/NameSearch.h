@@ -30,6 +30,37 @@ bool IsWordStartMatch(std::string_view word, std::string_view key);
 // Whether key holds word anywhere (how a part word matches a part key); an empty word is held nowhere.
 bool KeyHolds(std::string_view key, std::string_view word);
 
+// The part words of one search, tested against part keys as PartMatches does with KeyHolds: in And mode a
+// key must hold every word, in Or mode one. Each key is read once, 32 bytes at a time: a to z folded, cut
+// at its first NUL, and every word's first and last byte compared at all places at once (SSE2 on x86-64,
+// a plain loop elsewhere).
+class PartWordTest {
+public:
+    // words: upper-cased part words (at least one).
+    PartWordTest(const std::vector<std::string>& words, bool orMode);
+    // Whether the key made from text holds the words as the mode requires: text runs from the key's first
+    // byte to the end of its buffer; the key is text's first 32 bytes, cut at its first NUL, a to z
+    // upper-cased (a key already upper-cased is taken as it is).
+    bool Matches(ByteSpan text) const;
+    // The same, inline where the search loops over its candidates.
+    bool Test(ByteSpan text) const;
+
+private:
+    struct Word {
+        std::string Bytes;
+        alignas(16) uint8_t First[16]; // the word's first byte, 16 times
+        alignas(16) uint8_t Last[16];  // its last byte, 16 times
+    };
+    std::vector<Word> words_;
+    bool orMode_;
+};
+
+// The bytes of a device's part number to the end of the image: what PartWordTest reads its key from.
+inline ByteSpan PartText(const Catalogue& cat, RecordRef device) {
+    const DeviceRecord d = cat.Device(device);
+    return d.Bytes().Sub(d.PartNumberOffset());
+}
+
 // Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
 class SearchIndex {
 public:

@@ -211,79 +211,115 @@ void LoadChipBin::Execute() {
             allocated = false; // offsets and DataLength are 32-bit: such a stream cannot be held
             fail("Cannot read", "the file is larger than 2 GiB");
         } else {
-            DataLength = int32_t(rest);
-            cat_.ChipImage.reset(new (std::nothrow) uint8_t[std::max<size_t>(rest, 1)]);
-            allocated = cat_.ChipImage != nullptr;
+            cat_.ChipImage = ImageBuffer::Allocate(size_t(rest));
+            allocated = bool(cat_.ChipImage);
             if (!allocated) fail("Cannot read", "not enough memory");
         }
-        if (allocated && DataLength > 0) {
-            // A file that shrank meanwhile gives fewer bytes; only what was read is parsed.
-            DataLength = int32_t(std::fread(cat_.ChipImage.get(), 1, size_t(DataLength), chipFile_));
+        if (allocated) {
+            // The stream is read in blocks, each cut into records as soon as it is in; a record that runs
+            // on into the next block waits for it. A file that shrank meanwhile gives fewer bytes: only
+            // what was read is parsed.
+            constexpr size_t BlockBytes = size_t(256) << 10;
+            BeginParse(int32_t(rest));
+            size_t got = 0;
+            bool parsing = true;
+            while (chipFile_ && got < size_t(rest)) {
+                const size_t want = std::min(BlockBytes, size_t(rest) - got);
+                const size_t read = std::fread(cat_.ChipImage.get() + got, 1, want, chipFile_);
+                got += read;
+                if (read < want) break;
+                if (parsing && got < size_t(rest)) parsing = ParseAvailable(got, false);
+            }
+            if (chipFile_ && std::ferror(chipFile_))
+                fail("Cannot read", errno ? std::strerror(errno) : "read error");
+            DataLength = int32_t(got);
+            cat_.ImageSize = got;
+            if (parsing) ParseAvailable(got, true);
         }
-        if (chipFile_ && std::ferror(chipFile_))
-            fail("Cannot read", errno ? std::strerror(errno) : "read error");
     }
     if (!allocated) {
         cat_.ClearCatalogue();
         return;
     }
-    cat_.ImageSize = size_t(DataLength);
-    ParseRecords(DataLength);
+    EndParse();
 }
 
 void LoadChipBin::ParseRecords(int32_t length) {
+    BeginParse(length);
+    ParseAvailable(size_t(std::max(length, 0)), true);
+    EndParse();
+}
+
+void LoadChipBin::BeginParse(int32_t length) {
     DataLength = length;
     ParsePos = 0;
-    int32_t lastProgress = 0;
-    uint32_t devicesSinceMfr = 0;
-    bool haveMfr = false;
-    uint8_t* const image = cat_.ChipImage.get();
-    const size_t size = size_t(length);
+    lastProgress_ = 0;
+    devicesSinceMfr_ = 0;
+    haveMfr_ = false;
+    ParseEnd = End::EndOfData;
 
     // The header's counts size ChipSequence up front, each capped by the most records of its kind the
     // stream could hold (a record is at least its head and the NUL of its text), so a lying header cannot
     // make the reservation outgrow the image.
+    const size_t size = size_t(std::max(length, 0));
     const ChipHeaderBytes& header = cat_.ChipHeader;
     constexpr size_t MinDevice = DeviceField::PackageIds + 1, MinMfr = ManufacturerField::Name + 1;
     cat_.ChipSequence.reserve(std::min<size_t>(header.DeviceCount(), size / MinDevice) +
                               std::min<size_t>(header.MfrCount(), size / MinMfr));
+}
 
-    ParseEnd = End::EndOfData;
-    while (ParsePos < DataLength && !Terminated()) {
-        // A report when the position has entered a new 128-byte block (bits 7 to 19). Above
-        // ProgressThinningFrom bytes the position must also have moved on by a thousandth of the stream,
-        // so a large catalogue gets about a thousand reports instead of one per block.
-        if (ProgressBar && ParsePos > 64 && (lastProgress & 0xFFF80) != (ParsePos & 0xFFF80) &&
-            (DataLength <= ProgressThinningFrom || int64_t(ParsePos - lastProgress) * 1000 >= DataLength)) {
-            RunSynchronized([this] { UpdateProgress(); });
-            lastProgress = ParsePos;
+bool LoadChipBin::ParseAvailable(size_t available, bool final) {
+    uint8_t* const image = cat_.ChipImage.get();
+    const size_t size = available;
+    // The walk keeps its position in a register; ParsePos follows it wherever it is read (the progress
+    // report, OnRecord, the end).
+    size_t pos = size_t(ParsePos);
+    const bool seeRecords = bool(OnRecord);
+    size_t reportFrom = NextReportFrom(pos);
+    bool parsing = true;
+    while (pos < size && !Terminated()) {
+        if (pos >= reportFrom) {
+            ParsePos = int32_t(pos);
+            if (ReportDue()) {
+                RunSynchronized([this] { UpdateProgress(); });
+                lastProgress_ = ParsePos;
+            }
+            reportFrom = NextReportFrom(pos);
         }
-        const RecordRef r = RecordRef(ParsePos);
+        const RecordRef r = RecordRef(pos);
         // Each record's end must be found before the next one is known, so the walk waits on every
         // cache miss in turn; asking for the bytes some thirty records ahead keeps them arriving in time.
         if (size - r > 1024) __builtin_prefetch(image + r + 1024);
         const uint8_t storedKind = image[r + KindAt];
         const RecordInfo rec = RecordLength(image, size, r);
-        if (OnRecord) OnRecord(r, storedKind, rec);
+        if (rec.Length == 0 && !final) {
+            image[r + KindAt] = storedKind; // the rest of the record is still to be read
+            break;
+        }
+        if (seeRecords) {
+            ParsePos = int32_t(pos);
+            OnRecord(r, storedKind, rec);
+        }
         if (rec.Length == 0) { // runs past the end of the stream: parsing ends, what came before stays
             ParseEnd = End::Truncated;
+            parsing = false;
             break;
         }
         switch (rec.Kind) {
+        case Kind::Device:
+            cat_.ChipSequence.push_back(r);
+            ++devicesSinceMfr_;
+            break;
         case Kind::Manufacturer:
-            if (devicesSinceMfr == 0 && haveMfr) {
+            if (devicesSinceMfr_ == 0 && haveMfr_) {
                 // The previous manufacturer had no device; nothing but devices follows it in either table.
                 cat_.ManufacturerTable.pop_back();
                 cat_.ChipSequence.pop_back();
             }
             cat_.ManufacturerTable.push_back(r);
             cat_.ChipSequence.push_back(r);
-            haveMfr = true;
-            devicesSinceMfr = 0;
-            break;
-        case Kind::Device:
-            cat_.ChipSequence.push_back(r);
-            ++devicesSinceMfr;
+            haveMfr_ = true;
+            devicesSinceMfr_ = 0;
             break;
         case Kind::DeviceDriver:
             cat_.DeviceDriverTable.push_back(r);
@@ -309,12 +345,37 @@ void LoadChipBin::ParseRecords(int32_t length) {
         default:
             break;
         }
-        ParsePos += int32_t(rec.Length);
+        pos += rec.Length;
         if (rec.Kind == Kind::End) {
             ParseEnd = End::EndRecord;
+            parsing = false;
             break;
         }
     }
+    ParsePos = int32_t(pos);
+    return parsing && !Terminated();
+}
+
+// A report when the position has entered a new 128-byte block (bits 7 to 19). Above ProgressThinningFrom
+// bytes the position must also have moved on by a thousandth of the stream, so a large catalogue gets
+// about a thousand reports instead of one per block.
+bool LoadChipBin::ReportDue() const {
+    return ProgressBar && ParsePos > 64 && (lastProgress_ & 0xFFF80) != (ParsePos & 0xFFF80) &&
+           (DataLength <= ProgressThinningFrom || int64_t(ParsePos - lastProgress_) * 1000 >= DataLength);
+}
+
+// A position before which ReportDue cannot hold, so that the walk need not ask: below 65, inside the
+// 128-byte block of the last report and, above ProgressThinningFrom bytes, less than a thousandth of the
+// stream after it, no report is due.
+size_t LoadChipBin::NextReportFrom(size_t pos) const {
+    if (!ProgressBar) return SIZE_MAX;
+    const size_t last = size_t(std::max(lastProgress_, 0));
+    size_t from = std::max<size_t>({pos, 65, (last & ~size_t(0x7F)) + 0x80});
+    if (DataLength > ProgressThinningFrom) from = std::max(from, last + (size_t(DataLength) + 999) / 1000);
+    return from;
+}
+
+void LoadChipBin::EndParse() {
     if (Terminated()) {
         ParseEnd = End::Stopped;
         cat_.ClearCatalogue();

@@ -2,6 +2,7 @@
 // the count header and version text, the loader body and the lookups over the loaded tables.
 #pragma once
 
+#include "core/base/ImageBuffer.h"
 #include "core/catalogue/ChipFormat.h"
 
 #include <array>
@@ -47,7 +48,7 @@ public:
     Catalogue& operator=(const Catalogue&) = delete;
 
     // --- state -------------------------------------------------------------------------------------
-    std::unique_ptr<uint8_t[]> ChipImage; // absent (null) until a load allocates it
+    ImageBuffer ChipImage; // absent (null) until a load allocates it
     size_t ImageSize = 0;
     ChipHeaderBytes ChipHeader;
     std::array<char, 32> ChipVersion{}; // "unknown" and NULs until a file is read
@@ -171,6 +172,7 @@ public:
     long StreamOffset = -1; // file offset of the record stream, -1 when the file was not read
 
     void Execute();
+    // Parses the first length bytes of ChipImage, which hold the whole stream.
     void ParseRecords(int32_t length);
     void UpdateProgress();
 
@@ -181,11 +183,24 @@ private:
     uint8_t ReadByte();
     void ReadText(std::array<char, 32>& buffer);
     void RunSynchronized(const std::function<void()>& call);
+    // The parse in steps, so that Execute can cut each block of the file into records right after reading
+    // it, while its bytes are still in the processor's cache. BeginParse prepares for a stream of length
+    // bytes; ParseAvailable cuts the records that lie whole in the first `available` bytes (with final,
+    // the stream ends there) and returns false once parsing has ended; EndParse completes the tables.
+    void BeginParse(int32_t length);
+    bool ParseAvailable(size_t available, bool final);
+    void EndParse();
+    bool ReportDue() const;
+    size_t NextReportFrom(size_t pos) const;
 
     Catalogue& cat_;
     std::string path_;
     std::FILE* chipFile_ = nullptr;
     std::atomic<bool> terminated_{false};
+    // State of a parse in steps.
+    int32_t lastProgress_ = 0;
+    uint32_t devicesSinceMfr_ = 0;
+    bool haveMfr_ = false;
 };
 
 // Loads a catalogue in the calling thread (command line, tests, benchmarks).
