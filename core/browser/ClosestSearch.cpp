@@ -56,9 +56,9 @@ private:
 
     // Whether some candidate's key holds piece (2 to 32 bytes).
     bool Held(std::string_view piece) const {
-        for (uint32_t d : index_.PairHolders(piece))
-            if (IsCandidate(d) && KeyHolds(index_.PartKey(d), piece)) return true;
-        return false;
+        bool held = false;
+        index_.ForEachPartHolding(piece, [&](uint32_t d) { return !(held = IsCandidate(d)); });
+        return held;
     }
 
     // A key that holds a piece holds every shorter leading piece: the longest held length is found by

@@ -5,10 +5,10 @@ namespace chip {
 namespace {
 constexpr size_t BoxNameLength = 128; // adapter and board names in their boxes
 
-int Count(const std::vector<RecordRef>& table) {
+int Count(const RecordTable& table) {
     return int(table.size());
 }
-bool ShowsRecord(int position, const std::vector<RecordRef>& table) {
+bool ShowsRecord(int position, const RecordTable& table) {
     return position >= 0 && position < Count(table);
 }
 } // namespace

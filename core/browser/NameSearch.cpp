@@ -191,30 +191,6 @@ SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
         partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
     }
     partStart_.push_back(uint32_t(partKeys_.size()));
-
-    // Pair lists in two passes (count, then fill), each device listed once under each pair it holds.
-    constexpr size_t Pairs = 65536;
-    pairStart_.assign(Pairs + 1, 0);
-    std::vector<uint32_t> seenBy(Pairs, UINT32_MAX);
-    auto forEachPair = [&](auto visit) {
-        for (uint32_t d = 0; d < uint32_t(devices); ++d) {
-            const std::string_view key = PartKey(d);
-            for (size_t i = 0; i + 1 < key.size(); ++i) {
-                const size_t pair =
-                    size_t(static_cast<unsigned char>(key[i])) << 8 | static_cast<unsigned char>(key[i + 1]);
-                if (seenBy[pair] == d) continue;
-                seenBy[pair] = d;
-                visit(pair, d);
-            }
-        }
-    };
-    forEachPair([&](size_t pair, uint32_t) { ++pairStart_[pair + 1]; });
-    for (size_t p = 0; p < Pairs; ++p)
-        pairStart_[p + 1] += pairStart_[p];
-    pairDevices_.resize(pairStart_[Pairs]);
-    std::vector<uint32_t> fill(pairStart_.begin(), pairStart_.end() - 1);
-    seenBy.assign(Pairs, UINT32_MAX);
-    forEachPair([&](size_t pair, uint32_t d) { pairDevices_[fill[pair]++] = d; });
 }
 
 std::string_view SearchIndex::MfrKey(size_t i) const {
@@ -232,38 +208,11 @@ std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
 
 std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
     std::vector<uint32_t> hits;
-    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return hits;
-    if (!HasPartLists()) return hits;
-    if (word.size() == 1) {
-        // One byte: a sweep over all keys, moving a cursor along the keys as the hits come.
-        const std::string_view all(partKeys_);
-        uint32_t device = 0;
-        for (size_t at = all.find(word[0]); at != std::string_view::npos;
-             at = all.find(word[0], partStart_[device + 1])) {
-            while (partStart_[device + 1] <= at)
-                ++device;
-            hits.push_back(device);
-        }
-        return hits;
-    }
-    for (uint32_t d : PairHolders(word))
-        if (word.size() == 2 || KeyHolds(PartKey(d), word)) hits.push_back(d);
+    ForEachPartHolding(word, [&](uint32_t device) {
+        hits.push_back(device);
+        return true;
+    });
     return hits;
-}
-
-std::span<const uint32_t> SearchIndex::PairHolders(std::string_view word) const {
-    if (word.size() < 2 || !HasPartLists()) return {};
-    size_t best = 0, bestCount = SIZE_MAX;
-    for (size_t i = 0; i + 1 < word.size(); ++i) {
-        const size_t pair =
-            size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
-        const size_t count = pairStart_[pair + 1] - pairStart_[pair];
-        if (count < bestCount) {
-            best = pair;
-            bestCount = count;
-        }
-    }
-    return std::span<const uint32_t>(pairDevices_).subspan(pairStart_[best], bestCount);
 }
 
 // --- the search -----------------------------------------------------------------------------------------
@@ -354,6 +303,46 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         result.FoundList.push_back(ref);
     };
 
+    // Without part keys, when most devices are candidates and every device found must hold one given
+    // word: one scan of the catalogue's image for that word (the longest, mostly the rarest) finds the
+    // candidates whose part key holds it, and only those are tested in full.
+    const bool byImage = testParts && !CandidateList.empty() && !index.HasPartLists() &&
+                         (!orMode || partWords.size() == 1) &&
+                         CandidateList.size() * 8 >= index.DeviceCount();
+    if (byImage) {
+        const std::string& word =
+            *std::max_element(partWords.begin(), partWords.end(),
+                              [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        const ByteSpan image = cat.Image();
+        const size_t count = CandidateList.size();
+        size_t c = 0;
+        ScanUpperWord(image.Data(), image.Size(), word, [&](size_t place) -> size_t {
+            // The last candidate whose record starts at or before place, by galloping from the last one.
+            size_t step = 1, past = c + 1;
+            while (past < count && CandidateList[past].Device <= place) {
+                c = past;
+                past = std::min(count, past + step);
+                step *= 2;
+            }
+            c = size_t(std::upper_bound(CandidateList.begin() + std::ptrdiff_t(c) + 1,
+                                        CandidateList.begin() + std::ptrdiff_t(past), place,
+                                        [](size_t at, const DeviceRef& r) { return at < r.Device; }) -
+                       CandidateList.begin()) -
+                1;
+            const DeviceRef& ref = CandidateList[c];
+            if (ref.Device > place) return ref.Device; // before the first candidate
+            const size_t next = c + 1 < count ? CandidateList[c + 1].Device : SIZE_MAX;
+            // The place counts when the word lies inside the candidate's part key.
+            const ByteSpan text = PartText(cat, ref.Device);
+            if (text.Size() == 0) return next;
+            const size_t keyAt = size_t(text.Data() - image.Data());
+            if (place < keyAt) return keyAt;
+            const size_t keyLength = std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
+            if (place + word.size() <= keyAt + keyLength) consider(ref);
+            return next;
+        });
+        return;
+    }
     if (!byIndex) {
         constexpr size_t Ahead = 16;
         for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {

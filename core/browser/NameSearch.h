@@ -3,9 +3,10 @@
 #pragma once
 
 #include "core/browser/DeviceRef.h"
+#include "core/browser/WordScan.h"
 #include "core/catalogue/ChipBinThr.h"
 
-#include <span>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +65,10 @@ inline ByteSpan PartText(const Catalogue& cat, RecordRef device) {
 // Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
 class SearchIndex {
 public:
-    // With partLists false only the manufacturer keys are made: a search then forms each candidate's part
-    // key as it goes, which is cheaper for a process that searches once than building the lists.
+    // With partLists false only the manufacturer keys are made: a search then reads each candidate's part
+    // number from the catalogue, which is cheaper for a process that searches once than making the keys.
     explicit SearchIndex(const Catalogue& cat, bool partLists = true);
-    bool HasPartLists() const { return !pairStart_.empty(); }
+    bool HasPartLists() const { return !partStart_.empty(); }
     size_t MfrCount() const { return mfrRefs_.size(); }
     // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
     std::string_view MfrKey(size_t mfrPosition) const;
@@ -80,22 +81,45 @@ public:
 
     // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
     std::vector<uint32_t> PartsHolding(std::string_view word) const;
-    // For a word of 2 to 32 bytes (with part lists): the ordinals of the devices whose key holds the word's
-    // rarest pair of bytes, ascending; every device whose key holds the word is among them.
-    std::span<const uint32_t> PairHolders(std::string_view word) const;
+    // Calls visit(ordinal) for each device whose part key holds word, ascending, while it returns true
+    // (with part lists; the keys are read once, in one scan).
+    template <class Visit>
+    void ForEachPartHolding(std::string_view word, Visit visit) const;
 
 private:
     std::string mfrKeys_;
     std::vector<uint32_t> mfrStart_;
-    std::vector<RecordRef> mfrRefs_; // ManufacturerTable, sorted by offset it already is
+    RecordTable mfrRefs_; // ManufacturerTable, sorted by offset it already is
     size_t deviceCount_ = 0;
     std::string partKeys_; // keys joined by NUL (a text never holds one)
-    std::vector<uint32_t> partStart_;
-    // For each pair of bytes, the ordinals of the devices whose part key holds it, ascending: a word of
-    // two or more bytes needs only the keys listed under its rarest pair.
-    std::vector<uint32_t> pairStart_;
-    std::vector<uint32_t> pairDevices_;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> partStart_;
 };
+
+template <class Visit>
+void SearchIndex::ForEachPartHolding(std::string_view word, Visit visit) const {
+    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return;
+    if (!HasPartLists()) return;
+    // Keys are joined by NULs that no word holds, so a place found lies inside one key: the one whose
+    // start is the last at or before it. The scan goes on at the next key.
+    // Places come in ascending order and mostly near each other: the key is found by galloping from the
+    // last one.
+    size_t device = 0;
+    const auto* keys = reinterpret_cast<const uint8_t*>(partKeys_.data());
+    ScanUpperWord(keys, partKeys_.size(), word, [&](size_t place) -> size_t {
+        size_t step = 1, past = device + 1; // partStart_[past] > place is looked for
+        while (past < deviceCount_ && partStart_[past] <= place) {
+            device = past;
+            past = std::min(deviceCount_, past + step);
+            step *= 2;
+        }
+        device = size_t(std::upper_bound(partStart_.begin() + std::ptrdiff_t(device) + 1,
+                                         partStart_.begin() + std::ptrdiff_t(past), uint32_t(place)) -
+                        partStart_.begin()) -
+                 1;
+        if (!visit(uint32_t(device))) return SIZE_MAX;
+        return partStart_[device + 1];
+    });
+}
 
 struct SearchResult {
     DeviceRefList FoundList;
