@@ -1,5 +1,6 @@
 #include "core/base/LargeMemory.h"
 
+#include <new>
 #include <utility>
 
 #if defined(__linux__)
@@ -46,6 +47,19 @@ void UnmapLargeBlock(void* block, size_t bytes) {
     (void)bytes;
     ::operator delete(block);
 #endif
+}
+
+void* AllocateBlock(size_t bytes) {
+    void* block = bytes >= LargeBlockBytes ? MapLargeBlock(bytes) : ::operator new(bytes, std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void FreeBlock(void* block, size_t bytes) noexcept {
+    if (bytes >= LargeBlockBytes)
+        UnmapLargeBlock(block, bytes);
+    else
+        ::operator delete(block);
 }
 
 ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
 
 namespace chip {
@@ -15,9 +14,14 @@ namespace chip {
 // Blocks of at least this many bytes are mapped on their own.
 constexpr size_t LargeBlockBytes = size_t(2) << 20;
 
-// A mapping of at least bytes (>= LargeBlockBytes), or null. Its length is MappedLength(bytes).
+// A mapping of at least bytes (>= LargeBlockBytes), or null.
 void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
+
+// A block of bytes for LargeAllocator (mapped when large); throws std::bad_alloc when memory is short.
+// Out of line, so that the vectors' own code stays small enough to be inlined where they grow.
+void* AllocateBlock(size_t bytes);
+void FreeBlock(void* block, size_t bytes) noexcept;
 
 // Owns a buffer of bytes, mapped as above when large.
 class ImageBuffer {
@@ -56,17 +60,10 @@ struct LargeAllocator {
 
     T* allocate(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) < LargeBlockBytes) return std::allocator<T>().allocate(n);
-        void* block = MapLargeBlock(n * sizeof(T));
-        if (!block) throw std::bad_alloc();
-        return static_cast<T*>(block);
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T*>(AllocateBlock(n * sizeof(T)));
     }
-    void deallocate(T* p, size_t n) noexcept {
-        if (n * sizeof(T) < LargeBlockBytes)
-            std::allocator<T>().deallocate(p, n);
-        else
-            UnmapLargeBlock(p, n * sizeof(T));
-    }
+    void deallocate(T* p, size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const LargeAllocator<U>&) const noexcept {
         return true;

@@ -45,89 +45,83 @@ bool KeyHolds(std::string_view key, std::string_view word) {
 // --- PartWordTest ---------------------------------------------------------------------------------------
 
 PartWordTest::PartWordTest(const std::vector<std::string>& words, bool orMode) : orMode_(orMode) {
+    auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; };
     for (const std::string& w : words) {
-        Word word{w, {}, {}};
+        Word word{w, 0, 0, 0, 0};
         if (!w.empty()) {
-            std::memset(word.First, w.front(), sizeof word.First);
-            std::memset(word.Last, w.back(), sizeof word.Last);
+            word.First = uint8_t(w.front());
+            word.FirstLower = lower(word.First);
+            word.Last = uint8_t(w.back());
+            word.LastLower = lower(word.Last);
         }
         words_.push_back(std::move(word));
     }
 }
 
 bool PartWordTest::Matches(ByteSpan text) const {
-    return Test(text);
+    if (text.Size() >= KeyLength) return Test(text.Data());
+    // Near the end of the buffer only its own bytes are read; zeros stand for the rest.
+    uint8_t padded[KeyLength] = {};
+    if (text.Size() > 0) std::memcpy(padded, text.Data(), text.Size());
+    return Test(padded);
+}
+
+bool PartWordTest::MatchesPart(const Catalogue& cat, RecordRef device) const {
+    return TestPart(cat, device);
 }
 
 // Inline, so that the search's loop over its candidates holds the whole test.
-inline __attribute__((always_inline)) bool PartWordTest::Test(ByteSpan text) const {
-    const uint8_t* from = text.Data();
-    alignas(16) uint8_t padded[KeyLength];
-    if (text.Size() < KeyLength) {
-        // Near the end of the buffer only its own bytes are read; zeros stand for the rest.
-        std::memset(padded, 0, KeyLength);
-        if (text.Size() > 0) std::memcpy(padded, from, text.Size());
-        from = padded;
+inline __attribute__((always_inline)) bool PartWordTest::TestPart(const Catalogue& cat,
+                                                                  RecordRef device) const {
+    // A device record with the longest id lists and 32 bytes of text after them lies inside the image
+    // from here, so its bytes are read directly; nearer the end the bounds-checked view does it.
+    constexpr size_t Room = DeviceField::PartNumber(255, 255) + KeyLength;
+    const ByteSpan image = cat.Image();
+    if (device < image.Size() && image.Size() - device >= Room) {
+        const uint8_t* record = image.Data() + device;
+        return Test(record + DeviceField::PartNumber(record[DeviceField::PackageCount],
+                                                     record[DeviceField::ConverterCount]));
     }
-    // The key: a to z upper-cased, cut at the first NUL or after 32 bytes. Bytes after its end may follow
-    // in the block; no match is looked for where a word would reach them.
-    alignas(16) uint8_t key[KeyLength];
-    size_t length;
+    return Matches(PartText(cat, device));
+}
+
+inline __attribute__((always_inline)) bool PartWordTest::Test(const uint8_t* key) const {
+    // The key is the text up to its first NUL, at most 32 bytes; bit i of a mask stands for byte i.
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
-                         uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
-    length = nul ? size_t(std::countr_zero(nul)) : KeyLength;
-    // a to z, moved to -128 to -103 by the shift, are the bytes below -102 as signed values.
-    const __m128i shift = _mm_set1_epi8(char(0x80 - 'a')), letters = _mm_set1_epi8(char(-128 + 26));
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    auto fold = [&](__m128i v) {
-        const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, shift), letters);
-        return _mm_sub_epi8(v, _mm_and_si128(lower, caseBit));
-    };
-    low = fold(low);
-    high = fold(high);
-    bool stored = false;
-    auto bytes = [&] {
-        if (!stored) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(key), low);
-            _mm_store_si128(reinterpret_cast<__m128i*>(key + 16), high);
-            stored = true;
-        }
-        return key;
-    };
-    auto equalAt = [&](const uint8_t(&pattern)[16]) {
-        const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+    auto equalAt = [&](uint8_t c) {
+        const __m128i p = _mm_set1_epi8(char(c));
         return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, p))) |
                uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, p))) << 16;
     };
 #else
-    length = 0;
-    while (length < KeyLength && from[length] != 0)
-        ++length;
-    for (size_t i = 0; i < KeyLength; ++i)
-        key[i] = from[i] >= 'a' && from[i] <= 'z' ? uint8_t(from[i] - 'a' + 'A') : from[i];
-    auto bytes = [&] { return key; };
-    auto equalAt = [&](const uint8_t(&pattern)[16]) {
+    auto equalAt = [&](uint8_t c) {
         uint32_t at = 0;
         for (size_t i = 0; i < KeyLength; ++i)
-            at |= uint32_t(key[i] == pattern[0]) << i;
+            at |= uint32_t(key[i] == c) << i;
         return at;
     };
 #endif
+    const uint32_t nul = equalAt(0);
+    // The bytes before the first NUL: a word occurs at i only when all its bytes are among them.
+    const uint32_t inKey = nul ? (nul & (0u - nul)) - 1 : ~0u;
     for (const Word& w : words_) {
         bool occurs = false;
         const size_t size = w.Bytes.size();
-        if (size > 0 && size <= length) {
-            // The places where the word fits inside the key.
-            const size_t places = length - size + 1;
-            const uint32_t fits = places >= 32 ? ~0u : (1u << places) - 1;
-            uint32_t at = equalAt(w.First) & (equalAt(w.Last) >> (size - 1)) & fits;
+        if (size - 1 < KeyLength) { // 1 to 32 bytes; a longer word occurs in no key
+            // Letters match in either case: the upper-cased word's bytes against both.
+            uint32_t first = equalAt(w.First);
+            if (w.FirstLower != w.First) first |= equalAt(w.FirstLower);
+            uint32_t at = first & (inKey >> (size - 1));
+            if (size > 1) {
+                uint32_t last = equalAt(w.Last);
+                if (w.LastLower != w.Last) last |= equalAt(w.LastLower);
+                at &= last >> (size - 1);
+            }
             if (at != 0 && size <= 2) occurs = true;
             for (; at != 0 && !occurs; at &= at - 1)
-                occurs = std::memcmp(bytes() + std::countr_zero(at) + 1, w.Bytes.data() + 1, size - 2) == 0;
+                occurs = EqualsUpper(key + std::countr_zero(at) + 1, w.Bytes.data() + 1, size - 2);
         }
         if (orMode_ && occurs) return true;
         if (!orMode_ && !occurs) return false;
@@ -282,10 +276,12 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
     result.FoundList.clear();
+    // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
+    result.FoundList.reserve(CandidateList.size());
     RecordRef lastMfr = 0, lastListed = 0;
     bool haveLast = false, listedAny = false;
     size_t mfrPos = 0;
-    auto consider = [&](const DeviceRef& ref) {
+    auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
         if (!mfrWords.empty()) {
             if (!haveLast || ref.Mfr != lastMfr) {
                 mfrPos = index.MfrPosition(ref.Mfr);
@@ -294,7 +290,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             }
             if (!mfrPasses[mfrPos]) return;
         }
-        if (testParts && !partTest.Test(PartText(cat, ref.Device))) return;
+        if (testParts && !partTest.TestPart(cat, ref.Device)) return;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
@@ -303,16 +299,19 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         result.FoundList.push_back(ref);
     };
 
-    // Without part keys, when most devices are candidates and every device found must hold one given
-    // word: one scan of the catalogue's image for that word (the longest, mostly the rarest) finds the
-    // candidates whose part key holds it, and only those are tested in full.
-    const bool byImage = testParts && !CandidateList.empty() && !index.HasPartLists() &&
-                         (!orMode || partWords.size() == 1) &&
+    // Without part keys, when most devices are candidates, no manufacturer word narrows them and every
+    // device found must hold one given word of three bytes or more: one scan of the catalogue's image for
+    // that word (the longest, mostly the rarest) finds the candidates whose part key holds it, and only
+    // those are tested in full. Shorter words are found all over the image, in every kind of field, and a
+    // manufacturer word leaves few candidates to test: testing each candidate is cheaper then.
+    std::string_view longest;
+    for (const std::string& w : partWords)
+        if (w.size() > longest.size()) longest = w;
+    const bool byImage = testParts && mfrWords.empty() && !CandidateList.empty() && !index.HasPartLists() &&
+                         (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
                          CandidateList.size() * 8 >= index.DeviceCount();
     if (byImage) {
-        const std::string& word =
-            *std::max_element(partWords.begin(), partWords.end(),
-                              [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        const std::string_view word = longest;
         const ByteSpan image = cat.Image();
         const size_t count = CandidateList.size();
         size_t c = 0;
@@ -344,7 +343,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         return;
     }
     if (!byIndex) {
-        constexpr size_t Ahead = 16;
+        constexpr size_t Ahead = 48;
         for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
             if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
             consider(CandidateList[i]);

@@ -40,17 +40,22 @@ public:
     // words: upper-cased part words (at least one).
     PartWordTest(const std::vector<std::string>& words, bool orMode);
     // Whether the key made from text holds the words as the mode requires: text runs from the key's first
-    // byte to the end of its buffer; the key is text's first 32 bytes, cut at its first NUL, a to z
-    // upper-cased (a key already upper-cased is taken as it is).
+    // byte to the end of its buffer; the key is text's first 32 bytes, cut at its first NUL, its letters
+    // matched in either case (a key already upper-cased is taken as it is).
     bool Matches(ByteSpan text) const;
-    // The same, inline where the search loops over its candidates.
-    bool Test(ByteSpan text) const;
+    // The same for a device's part number, read from the catalogue's image.
+    bool MatchesPart(const Catalogue& cat, RecordRef device) const;
+    // MatchesPart, inline where the search loops over its candidates.
+    bool TestPart(const Catalogue& cat, RecordRef device) const;
 
 private:
+    // key: 32 readable bytes.
+    bool Test(const uint8_t* key) const;
+
     struct Word {
         std::string Bytes;
-        alignas(16) uint8_t First[16]; // the word's first byte, 16 times
-        alignas(16) uint8_t Last[16];  // its last byte, 16 times
+        // The word's first and last byte as typed (upper-cased) and in lower case.
+        uint8_t First, FirstLower, Last, LastLower;
     };
     std::vector<Word> words_;
     bool orMode_;
