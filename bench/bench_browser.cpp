@@ -85,7 +85,7 @@ void Sort(benchmark::State& state, int column, bool direct) {
 void Ranks(benchmark::State& state, int column) {
     for (auto _ : state) {
         chip::SortRanks ranks(Cat());
-        benchmark::DoNotOptimize(ranks.Of(column).data());
+        benchmark::DoNotOptimize(ranks.Of(column).size());
     }
 }
 

@@ -66,6 +66,7 @@ bool PartWordTest::Matches(ByteSpan text) const {
     return Test(padded);
 }
 
+
 bool PartWordTest::MatchesPart(const Catalogue& cat, RecordRef device) const {
     return TestPart(cat, device);
 }
@@ -83,6 +84,10 @@ inline __attribute__((always_inline)) bool PartWordTest::TestPart(const Catalogu
                                                      record[DeviceField::ConverterCount]));
     }
     return Matches(PartText(cat, device));
+}
+
+inline __attribute__((always_inline)) bool PartWordTest::TestKey(const uint8_t* key) const {
+    return Test(key);
 }
 
 inline __attribute__((always_inline)) bool PartWordTest::Test(const uint8_t* key) const {
@@ -164,6 +169,40 @@ bool IsWordStartMatch(std::string_view word, std::string_view key) {
 
 // --- SearchIndex ----------------------------------------------------------------------------------------
 
+namespace {
+// Writes the key of text (its first 32 bytes up to a NUL, a to z upper-cased) as 32 bytes to out and
+// returns its length: the bytes after the key are left as they come.
+size_t StoreUpperKey(ByteSpan text, uint8_t* out) {
+    const uint8_t* from = text.Data();
+    uint8_t padded[KeyLength] = {};
+    if (text.Size() < KeyLength) {
+        if (text.Size() > 0) std::memcpy(padded, from, text.Size());
+        from = padded;
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shift = _mm_set1_epi8(char(0x80 - 'a')), letters = _mm_set1_epi8(char(-128 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    // a to z, moved to -128 to -103 by the shift, are the bytes below -102 as signed values.
+    auto upper = [&](__m128i v) {
+        return _mm_sub_epi8(v, _mm_and_si128(_mm_cmplt_epi8(_mm_add_epi8(v, shift), letters), caseBit));
+    };
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                         uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), upper(low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), upper(high));
+    return nul ? size_t(std::countr_zero(nul)) : KeyLength;
+#else
+    size_t n = 0;
+    for (; n < KeyLength && from[n] != 0; ++n)
+        out[n] = from[n] >= 'a' && from[n] <= 'z' ? uint8_t(from[n] - 'a' + 'A') : from[n];
+    return n;
+#endif
+}
+} // namespace
+
 SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
     : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()) {
     mfrStart_.reserve(mfrRefs_.size() + 1);
@@ -174,17 +213,27 @@ SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
     mfrStart_.push_back(uint32_t(mfrKeys_.size()));
     if (!partLists) return;
 
+    // Each key is written as 32 bytes at its place (the bytes after its NUL are overwritten by the next
+    // key), so the buffer holds 33 bytes a device and 32 more; only the pages the keys reach are used.
     const size_t devices = deviceCount_;
+    partKeys_ = ImageBuffer::Allocate(devices * (KeyLength + 1) + KeyLength);
+    if (!partKeys_) throw std::bad_alloc();
     partStart_.reserve(devices + 1);
-    partKeys_.reserve(devices * 12);
+    uint8_t* const keys = partKeys_.get();
+    size_t size = 0;
+    auto nextMfr = cat.ManufacturerTable.begin();
     for (RecordRef r : cat.ChipSequence) {
-        if (!cat.IsDevice(r)) continue;
-        partStart_.push_back(uint32_t(partKeys_.size()));
-        char buffer[KeyLength];
-        partKeys_.append(FormPartKey(cat, r, buffer));
-        partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
+        if (nextMfr != cat.ManufacturerTable.end() && r == *nextMfr) { // ChipSequence's others are devices
+            ++nextMfr;
+            continue;
+        }
+        partStart_.push_back(uint32_t(size));
+        size += StoreUpperKey(PartText(cat, r), keys + size);
+        keys[size++] = 0; // keys never hold a NUL, so no match runs from one key into the next
     }
-    partStart_.push_back(uint32_t(partKeys_.size()));
+    partStart_.push_back(uint32_t(size));
+    partKeysSize_ = size;
+    std::memset(keys + size, 0, KeyLength);
 }
 
 std::string_view SearchIndex::MfrKey(size_t i) const {
@@ -196,8 +245,8 @@ size_t SearchIndex::MfrPosition(RecordRef r) const {
 }
 
 std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
-    return std::string_view(partKeys_).substr(partStart_[ordinal],
-                                              partStart_[ordinal + 1] - partStart_[ordinal] - 1);
+    return {reinterpret_cast<const char*>(partKeys_.get()) + partStart_[ordinal],
+            partStart_[ordinal + 1] - partStart_[ordinal] - 1};
 }
 
 std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
@@ -247,32 +296,13 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             mfrPasses[m] = MfrMatches(mfrWords, index.MfrKey(m));
     }
 
-    // Part words: when most devices are candidates, the index's lists of holders are combined once per
-    // search; for a few candidates each one is tested on its own. A word typed twice counts once.
+    // A word typed twice counts once.
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
-    const bool byIndex =
-        !partWords.empty() && index.HasPartLists() && CandidateList.size() * 8 >= index.DeviceCount();
-    std::vector<uint32_t> holders; // ordinals holding the part words as the mode requires, ascending
-    if (byIndex) {
-        for (size_t i = 0; i < partWords.size(); ++i) {
-            std::vector<uint32_t> hits = index.PartsHolding(partWords[i]);
-            if (i == 0) {
-                holders.swap(hits);
-                continue;
-            }
-            std::vector<uint32_t> combined;
-            if (orMode)
-                std::set_union(holders.begin(), holders.end(), hits.begin(), hits.end(),
-                               std::back_inserter(combined));
-            else
-                std::set_intersection(holders.begin(), holders.end(), hits.begin(), hits.end(),
-                                      std::back_inserter(combined));
-            holders.swap(combined);
-        }
-    }
 
-    const bool testParts = !partWords.empty() && !byIndex;
+    // Each candidate's part key comes from the index's keys when it has them, else from the catalogue.
+    const bool withKeys = index.HasPartLists();
+    const bool testParts = !partWords.empty();
     const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
     result.FoundList.clear();
@@ -281,6 +311,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     RecordRef lastMfr = 0, lastListed = 0;
     bool haveLast = false, listedAny = false;
     size_t mfrPos = 0;
+    // Appends ref to the found lists when it passes the search.
     auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
         if (!mfrWords.empty()) {
             if (!haveLast || ref.Mfr != lastMfr) {
@@ -290,7 +321,9 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             }
             if (!mfrPasses[mfrPos]) return;
         }
-        if (testParts && !partTest.TestPart(cat, ref.Device)) return;
+        if (testParts && !(withKeys ? partTest.TestKey(index.PartKeyBytes(ref.Ordinal))
+                                    : partTest.TestPart(cat, ref.Device)))
+            return;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
@@ -299,73 +332,62 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         result.FoundList.push_back(ref);
     };
 
-    // Without part keys, when most devices are candidates, no manufacturer word narrows them and every
-    // device found must hold one given word of three bytes or more: one scan of the catalogue's image for
-    // that word (the longest, mostly the rarest) finds the candidates whose part key holds it, and only
-    // those are tested in full. Shorter words are found all over the image, in every kind of field, and a
-    // manufacturer word leaves few candidates to test: testing each candidate is cheaper then.
+    // When most devices are candidates, no manufacturer word narrows them and every device found must
+    // hold one given word of three bytes or more, one scan for that word (the longest, mostly the
+    // rarest) over all part keys, or over the catalogue's image without them, finds the candidates whose
+    // key holds it, and only those are considered. Shorter words are found nearly everywhere (in the image
+    // in every kind of field), and a manufacturer word leaves few candidates to test: each candidate is
+    // tested on its own then.
     std::string_view longest;
     for (const std::string& w : partWords)
         if (w.size() > longest.size()) longest = w;
-    const bool byImage = testParts && mfrWords.empty() && !CandidateList.empty() && !index.HasPartLists() &&
-                         (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
-                         CandidateList.size() * 8 >= index.DeviceCount();
-    if (byImage) {
-        const std::string_view word = longest;
-        const ByteSpan image = cat.Image();
-        const size_t count = CandidateList.size();
-        size_t c = 0;
-        ScanUpperWord(image.Data(), image.Size(), word, [&](size_t place) -> size_t {
-            // The last candidate whose record starts at or before place, by galloping from the last one.
-            size_t step = 1, past = c + 1;
-            while (past < count && CandidateList[past].Device <= place) {
-                c = past;
-                past = std::min(count, past + step);
-                step *= 2;
-            }
-            c = size_t(std::upper_bound(CandidateList.begin() + std::ptrdiff_t(c) + 1,
-                                        CandidateList.begin() + std::ptrdiff_t(past), place,
-                                        [](size_t at, const DeviceRef& r) { return at < r.Device; }) -
-                       CandidateList.begin()) -
-                1;
-            const DeviceRef& ref = CandidateList[c];
-            if (ref.Device > place) return ref.Device; // before the first candidate
-            const size_t next = c + 1 < count ? CandidateList[c + 1].Device : SIZE_MAX;
-            // The place counts when the word lies inside the candidate's part key.
-            const ByteSpan text = PartText(cat, ref.Device);
-            if (text.Size() == 0) return next;
-            const size_t keyAt = size_t(text.Data() - image.Data());
-            if (place < keyAt) return keyAt;
-            const size_t keyLength = std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
-            if (place + word.size() <= keyAt + keyLength) consider(ref);
-            return next;
-        });
-        return;
-    }
-    if (!byIndex) {
-        constexpr size_t Ahead = 48;
+    const bool byScan = testParts && mfrWords.empty() && !CandidateList.empty() &&
+                        (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
+                        CandidateList.size() * 8 >= index.DeviceCount();
+    if (!byScan) {
+        constexpr size_t Ahead = 48; // records fetched ahead of the test
         for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
-            if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
+            if (testParts && !withKeys && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
             consider(CandidateList[i]);
         }
         return;
     }
-    // Candidates come in ordinal order: walk the holders and find each among the candidates by
-    // galloping from the last one found.
-    auto c = CandidateList.begin();
-    const auto byOrdinal = [](const DeviceRef& r, uint32_t ordinal) { return r.Ordinal < ordinal; };
-    for (uint32_t h : holders) {
-        size_t step = 1;
-        auto hi = c;
-        while (hi != CandidateList.end() && hi->Ordinal < h) {
-            c = hi;
-            hi = size_t(CandidateList.end() - hi) > step ? hi + std::ptrdiff_t(step) : CandidateList.end();
+
+    // The scanned bytes and where a candidate's key lies in them: [KeyAt, KeyAt + its length). Keys lie
+    // in the candidates' order.
+    const ByteSpan image = cat.Image();
+    const ByteSpan scanned = withKeys ? index.PartKeys() : image;
+    auto keyAt = [&](const DeviceRef& ref) -> size_t {
+        if (withKeys) return index.PartKeyStart(ref.Ordinal);
+        const ByteSpan text = PartText(cat, ref.Device);
+        return text.Size() ? size_t(text.Data() - image.Data()) : ref.Device;
+    };
+    auto keyLength = [&](const DeviceRef& ref) -> size_t {
+        if (withKeys) return index.PartKey(ref.Ordinal).size();
+        const ByteSpan text = PartText(cat, ref.Device);
+        return std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
+    };
+    const size_t count = CandidateList.size();
+    size_t c = 0;
+    ScanUpperWord(scanned.Data(), scanned.Size(), longest, [&](size_t place) -> size_t {
+        // The last candidate whose key starts at or before place, by galloping from the last one.
+        size_t step = 1, past = c + 1;
+        while (past < count && keyAt(CandidateList[past]) <= place) {
+            c = past;
+            past = std::min(count, past + step);
             step *= 2;
         }
-        c = std::lower_bound(c, hi, h, byOrdinal);
-        if (c == CandidateList.end()) break;
-        if (c->Ordinal == h) consider(*c);
-    }
+        c = size_t(std::upper_bound(CandidateList.begin() + std::ptrdiff_t(c) + 1,
+                                    CandidateList.begin() + std::ptrdiff_t(past), place,
+                                    [&](size_t at, const DeviceRef& r) { return at < keyAt(r); }) -
+                   CandidateList.begin()) -
+            1;
+        const DeviceRef& ref = CandidateList[c];
+        const size_t at = keyAt(ref);
+        if (at > place) return at; // before the first candidate's key
+        if (place + longest.size() <= at + keyLength(ref)) consider(ref);
+        return c + 1 < count ? keyAt(CandidateList[c + 1]) : SIZE_MAX;
+    });
 }
 
 std::string StatusText(size_t mfrCount, size_t partCount) {

@@ -47,6 +47,8 @@ public:
     bool MatchesPart(const Catalogue& cat, RecordRef device) const;
     // MatchesPart, inline where the search loops over its candidates.
     bool TestPart(const Catalogue& cat, RecordRef device) const;
+    // The same for a key of the index (SearchIndex::PartKeyBytes).
+    bool TestKey(const uint8_t* key) const;
 
 private:
     // key: 32 readable bytes.
@@ -82,6 +84,11 @@ public:
     size_t MfrPosition(RecordRef r) const;
     // Upper-cased first 32 characters of a device's part number, by device ordinal (with part lists).
     std::string_view PartKey(uint32_t ordinal) const;
+    // The same key as bytes, 32 of which can be read (those after its NUL belong to no key), and its place
+    // among all keys, which are joined by NULs in ordinal order (with part lists).
+    const uint8_t* PartKeyBytes(uint32_t ordinal) const { return partKeys_.get() + partStart_[ordinal]; }
+    size_t PartKeyStart(uint32_t ordinal) const { return partStart_[ordinal]; }
+    ByteSpan PartKeys() const { return {partKeys_.get(), partKeysSize_}; }
     size_t DeviceCount() const { return deviceCount_; }
 
     // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
@@ -96,7 +103,8 @@ private:
     std::vector<uint32_t> mfrStart_;
     RecordTable mfrRefs_; // ManufacturerTable, sorted by offset it already is
     size_t deviceCount_ = 0;
-    std::string partKeys_; // keys joined by NUL (a text never holds one)
+    ImageBuffer partKeys_; // keys joined by NUL (a text never holds one), then 32 NULs
+    size_t partKeysSize_ = 0;
     std::vector<uint32_t, LargeAllocator<uint32_t>> partStart_;
 };
 
@@ -109,8 +117,7 @@ void SearchIndex::ForEachPartHolding(std::string_view word, Visit visit) const {
     // Places come in ascending order and mostly near each other: the key is found by galloping from the
     // last one.
     size_t device = 0;
-    const auto* keys = reinterpret_cast<const uint8_t*>(partKeys_.data());
-    ScanUpperWord(keys, partKeys_.size(), word, [&](size_t place) -> size_t {
+    ScanUpperWord(partKeys_.get(), partKeysSize_, word, [&](size_t place) -> size_t {
         size_t step = 1, past = device + 1; // partStart_[past] > place is looked for
         while (past < deviceCount_ && partStart_[past] <= place) {
             device = past;
