@@ -17,8 +17,8 @@ namespace chip {
 class DeviceBrowser {
 public:
     // The catalogue must stay loaded and unchanged while the browser lives; the search index is made here
-    // (see SearchIndex for partLists).
-    explicit DeviceBrowser(const Catalogue& cat, bool partLists = true);
+    // (see SearchIndex for scans).
+    explicit DeviceBrowser(const Catalogue& cat, bool scans = true);
 
     const Catalogue& Cat() const { return cat_; }
     const SearchIndex& Index() const { return index_; }

@@ -66,7 +66,6 @@ bool PartWordTest::Matches(ByteSpan text) const {
     return Test(padded);
 }
 
-
 bool PartWordTest::MatchesPart(const Catalogue& cat, RecordRef device) const {
     return TestPart(cat, device);
 }
@@ -84,10 +83,6 @@ inline __attribute__((always_inline)) bool PartWordTest::TestPart(const Catalogu
                                                      record[DeviceField::ConverterCount]));
     }
     return Matches(PartText(cat, device));
-}
-
-inline __attribute__((always_inline)) bool PartWordTest::TestKey(const uint8_t* key) const {
-    return Test(key);
 }
 
 inline __attribute__((always_inline)) bool PartWordTest::Test(const uint8_t* key) const {
@@ -169,71 +164,14 @@ bool IsWordStartMatch(std::string_view word, std::string_view key) {
 
 // --- SearchIndex ----------------------------------------------------------------------------------------
 
-namespace {
-// Writes the key of text (its first 32 bytes up to a NUL, a to z upper-cased) as 32 bytes to out and
-// returns its length: the bytes after the key are left as they come.
-size_t StoreUpperKey(ByteSpan text, uint8_t* out) {
-    const uint8_t* from = text.Data();
-    uint8_t padded[KeyLength] = {};
-    if (text.Size() < KeyLength) {
-        if (text.Size() > 0) std::memcpy(padded, from, text.Size());
-        from = padded;
-    }
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i shift = _mm_set1_epi8(char(0x80 - 'a')), letters = _mm_set1_epi8(char(-128 + 26));
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    // a to z, moved to -128 to -103 by the shift, are the bytes below -102 as signed values.
-    auto upper = [&](__m128i v) {
-        return _mm_sub_epi8(v, _mm_and_si128(_mm_cmplt_epi8(_mm_add_epi8(v, shift), letters), caseBit));
-    };
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
-                         uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), upper(low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), upper(high));
-    return nul ? size_t(std::countr_zero(nul)) : KeyLength;
-#else
-    size_t n = 0;
-    for (; n < KeyLength && from[n] != 0; ++n)
-        out[n] = from[n] >= 'a' && from[n] <= 'z' ? uint8_t(from[n] - 'a' + 'A') : from[n];
-    return n;
-#endif
-}
-} // namespace
-
-SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
-    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()) {
+SearchIndex::SearchIndex(const Catalogue& cat, bool scans)
+    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()), scans_(scans) {
     mfrStart_.reserve(mfrRefs_.size() + 1);
     for (RecordRef r : mfrRefs_) {
         mfrStart_.push_back(uint32_t(mfrKeys_.size()));
         mfrKeys_ += UpperAZ(cat.Manufacturer(r).Name().substr(0, KeyLength));
     }
     mfrStart_.push_back(uint32_t(mfrKeys_.size()));
-    if (!partLists) return;
-
-    // Each key is written as 32 bytes at its place (the bytes after its NUL are overwritten by the next
-    // key), so the buffer holds 33 bytes a device and 32 more; only the pages the keys reach are used.
-    const size_t devices = deviceCount_;
-    partKeys_ = ImageBuffer::Allocate(devices * (KeyLength + 1) + KeyLength);
-    if (!partKeys_) throw std::bad_alloc();
-    partStart_.reserve(devices + 1);
-    uint8_t* const keys = partKeys_.get();
-    size_t size = 0;
-    auto nextMfr = cat.ManufacturerTable.begin();
-    for (RecordRef r : cat.ChipSequence) {
-        if (nextMfr != cat.ManufacturerTable.end() && r == *nextMfr) { // ChipSequence's others are devices
-            ++nextMfr;
-            continue;
-        }
-        partStart_.push_back(uint32_t(size));
-        size += StoreUpperKey(PartText(cat, r), keys + size);
-        keys[size++] = 0; // keys never hold a NUL, so no match runs from one key into the next
-    }
-    partStart_.push_back(uint32_t(size));
-    partKeysSize_ = size;
-    std::memset(keys + size, 0, KeyLength);
 }
 
 std::string_view SearchIndex::MfrKey(size_t i) const {
@@ -242,20 +180,6 @@ std::string_view SearchIndex::MfrKey(size_t i) const {
 
 size_t SearchIndex::MfrPosition(RecordRef r) const {
     return size_t(std::lower_bound(mfrRefs_.begin(), mfrRefs_.end(), r) - mfrRefs_.begin());
-}
-
-std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
-    return {reinterpret_cast<const char*>(partKeys_.get()) + partStart_[ordinal],
-            partStart_[ordinal + 1] - partStart_[ordinal] - 1};
-}
-
-std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
-    std::vector<uint32_t> hits;
-    ForEachPartHolding(word, [&](uint32_t device) {
-        hits.push_back(device);
-        return true;
-    });
-    return hits;
 }
 
 // --- the search -----------------------------------------------------------------------------------------
@@ -274,9 +198,8 @@ bool IsManufacturerWord(const SearchIndex& index, std::string_view word) {
     return false;
 }
 
-std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
-                                  char (&buffer)[KeyLength]) {
-    return index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
+std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, char (&buffer)[KeyLength]) {
+    return FormPartKey(cat, ref.Device, buffer);
 }
 
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
@@ -300,8 +223,6 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
 
-    // Each candidate's part key comes from the index's keys when it has them, else from the catalogue.
-    const bool withKeys = index.HasPartLists();
     const bool testParts = !partWords.empty();
     const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
@@ -319,75 +240,36 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
                 lastMfr = ref.Mfr;
                 haveLast = true;
             }
-            if (!mfrPasses[mfrPos]) return;
+            if (!mfrPasses[mfrPos]) return true;
         }
-        if (testParts && !(withKeys ? partTest.TestKey(index.PartKeyBytes(ref.Ordinal))
-                                    : partTest.TestPart(cat, ref.Device)))
-            return;
+        if (testParts && !partTest.TestPart(cat, ref.Device)) return true;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
             listedAny = true;
         }
         result.FoundList.push_back(ref);
+        return true;
     };
 
     // When most devices are candidates, no manufacturer word narrows them and every device found must
-    // hold one given word of three bytes or more, one scan for that word (the longest, mostly the
-    // rarest) over all part keys, or over the catalogue's image without them, finds the candidates whose
-    // key holds it, and only those are considered. Shorter words are found nearly everywhere (in the image
-    // in every kind of field), and a manufacturer word leaves few candidates to test: each candidate is
-    // tested on its own then.
+    // hold one given word of three bytes or more, one scan of the catalogue's image for that word (the
+    // longest, mostly the rarest) finds the candidates whose part key holds it, and only those are
+    // considered. Shorter words are found all over the image, in every kind of field, and a manufacturer
+    // word leaves few candidates to test: each candidate is tested on its own then.
     std::string_view longest;
     for (const std::string& w : partWords)
         if (w.size() > longest.size()) longest = w;
-    const bool byScan = testParts && mfrWords.empty() && !CandidateList.empty() &&
-                        (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
-                        CandidateList.size() * 8 >= index.DeviceCount();
-    if (!byScan) {
-        constexpr size_t Ahead = 48; // records fetched ahead of the test
-        for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
-            if (testParts && !withKeys && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
-            consider(CandidateList[i]);
-        }
+    if (testParts && mfrWords.empty() && (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
+        longest.size() <= KeyLength && index.ScanFor(CandidateList)) {
+        ForEachCandidateHolding(cat, CandidateList, longest, consider);
         return;
     }
-
-    // The scanned bytes and where a candidate's key lies in them: [KeyAt, KeyAt + its length). Keys lie
-    // in the candidates' order.
-    const ByteSpan image = cat.Image();
-    const ByteSpan scanned = withKeys ? index.PartKeys() : image;
-    auto keyAt = [&](const DeviceRef& ref) -> size_t {
-        if (withKeys) return index.PartKeyStart(ref.Ordinal);
-        const ByteSpan text = PartText(cat, ref.Device);
-        return text.Size() ? size_t(text.Data() - image.Data()) : ref.Device;
-    };
-    auto keyLength = [&](const DeviceRef& ref) -> size_t {
-        if (withKeys) return index.PartKey(ref.Ordinal).size();
-        const ByteSpan text = PartText(cat, ref.Device);
-        return std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
-    };
-    const size_t count = CandidateList.size();
-    size_t c = 0;
-    ScanUpperWord(scanned.Data(), scanned.Size(), longest, [&](size_t place) -> size_t {
-        // The last candidate whose key starts at or before place, by galloping from the last one.
-        size_t step = 1, past = c + 1;
-        while (past < count && keyAt(CandidateList[past]) <= place) {
-            c = past;
-            past = std::min(count, past + step);
-            step *= 2;
-        }
-        c = size_t(std::upper_bound(CandidateList.begin() + std::ptrdiff_t(c) + 1,
-                                    CandidateList.begin() + std::ptrdiff_t(past), place,
-                                    [&](size_t at, const DeviceRef& r) { return at < keyAt(r); }) -
-                   CandidateList.begin()) -
-            1;
-        const DeviceRef& ref = CandidateList[c];
-        const size_t at = keyAt(ref);
-        if (at > place) return at; // before the first candidate's key
-        if (place + longest.size() <= at + keyLength(ref)) consider(ref);
-        return c + 1 < count ? keyAt(CandidateList[c + 1]) : SIZE_MAX;
-    });
+    constexpr size_t Ahead = 48; // records fetched ahead of the test
+    for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
+        if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
+        consider(CandidateList[i]);
+    }
 }
 
 std::string StatusText(size_t mfrCount, size_t partCount) {

@@ -47,8 +47,6 @@ public:
     bool MatchesPart(const Catalogue& cat, RecordRef device) const;
     // MatchesPart, inline where the search loops over its candidates.
     bool TestPart(const Catalogue& cat, RecordRef device) const;
-    // The same for a key of the index (SearchIndex::PartKeyBytes).
-    bool TestKey(const uint8_t* key) const;
 
 private:
     // key: 32 readable bytes.
@@ -69,67 +67,71 @@ inline ByteSpan PartText(const Catalogue& cat, RecordRef device) {
     return d.Bytes().Sub(d.PartNumberOffset());
 }
 
-// Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
+// Per-load data of the search: the upper-cased keys of every manufacturer. Part keys are read from the
+// catalogue's image as a search goes (PartWordTest), never kept.
 class SearchIndex {
 public:
-    // With partLists false only the manufacturer keys are made: a search then reads each candidate's part
-    // number from the catalogue, which is cheaper for a process that searches once than making the keys.
-    explicit SearchIndex(const Catalogue& cat, bool partLists = true);
-    bool HasPartLists() const { return !partStart_.empty(); }
+    // With scans false a search never scans the catalogue's image for a word but tests each candidate on
+    // its own (the two ways find the same; tests compare them).
+    explicit SearchIndex(const Catalogue& cat, bool scans = true);
+    bool Scans() const { return scans_; }
     size_t MfrCount() const { return mfrRefs_.size(); }
     // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
     std::string_view MfrKey(size_t mfrPosition) const;
     // Position in ManufacturerTable of the manufacturer record at r (valid for every manufacturer of the
     // candidate lists).
     size_t MfrPosition(RecordRef r) const;
-    // Upper-cased first 32 characters of a device's part number, by device ordinal (with part lists).
-    std::string_view PartKey(uint32_t ordinal) const;
-    // The same key as bytes, 32 of which can be read (those after its NUL belong to no key), and its place
-    // among all keys, which are joined by NULs in ordinal order (with part lists).
-    const uint8_t* PartKeyBytes(uint32_t ordinal) const { return partKeys_.get() + partStart_[ordinal]; }
-    size_t PartKeyStart(uint32_t ordinal) const { return partStart_[ordinal]; }
-    ByteSpan PartKeys() const { return {partKeys_.get(), partKeysSize_}; }
     size_t DeviceCount() const { return deviceCount_; }
-
-    // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
-    std::vector<uint32_t> PartsHolding(std::string_view word) const;
-    // Calls visit(ordinal) for each device whose part key holds word, ascending, while it returns true
-    // (with part lists; the keys are read once, in one scan).
-    template <class Visit>
-    void ForEachPartHolding(std::string_view word, Visit visit) const;
+    // Whether a search for a word among these candidates had better scan the image for it than test each
+    // candidate: when scans are allowed and most devices are candidates.
+    bool ScanFor(const DeviceRefList& candidates) const {
+        return scans_ && !candidates.empty() && candidates.size() * 8 >= deviceCount_;
+    }
 
 private:
     std::string mfrKeys_;
     std::vector<uint32_t> mfrStart_;
     RecordTable mfrRefs_; // ManufacturerTable, sorted by offset it already is
     size_t deviceCount_ = 0;
-    ImageBuffer partKeys_; // keys joined by NUL (a text never holds one), then 32 NULs
-    size_t partKeysSize_ = 0;
-    std::vector<uint32_t, LargeAllocator<uint32_t>> partStart_;
+    bool scans_ = true;
 };
 
+// Calls visit(candidate) for the candidates whose part key holds the upper-cased word, in their order,
+// while it returns true, from one scan of the catalogue's image for the word (FindUpperWord): the places
+// found are matched to the candidates' records, whose part keys must hold them. Candidates are in file
+// order (as BuildCandidates makes them).
 template <class Visit>
-void SearchIndex::ForEachPartHolding(std::string_view word, Visit visit) const {
-    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return;
-    if (!HasPartLists()) return;
-    // Keys are joined by NULs that no word holds, so a place found lies inside one key: the one whose
-    // start is the last at or before it. The scan goes on at the next key.
-    // Places come in ascending order and mostly near each other: the key is found by galloping from the
-    // last one.
-    size_t device = 0;
-    ScanUpperWord(partKeys_.get(), partKeysSize_, word, [&](size_t place) -> size_t {
-        size_t step = 1, past = device + 1; // partStart_[past] > place is looked for
-        while (past < deviceCount_ && partStart_[past] <= place) {
-            device = past;
-            past = std::min(deviceCount_, past + step);
+void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
+                             Visit visit) {
+    if (word.empty() || word.size() > KeyLength || candidates.empty()) return;
+    const ByteSpan image = cat.Image();
+    const size_t count = candidates.size();
+    size_t c = 0;
+    ScanUpperWord(image.Data(), image.Size(), word, [&](size_t place) -> size_t {
+        // The last candidate whose record starts at or before place, by galloping from the last one:
+        // places come in ascending order, mostly near each other.
+        size_t step = 1, past = c + 1;
+        while (past < count && candidates[past].Device <= place) {
+            c = past;
+            past = std::min(count, past + step);
             step *= 2;
         }
-        device = size_t(std::upper_bound(partStart_.begin() + std::ptrdiff_t(device) + 1,
-                                         partStart_.begin() + std::ptrdiff_t(past), uint32_t(place)) -
-                        partStart_.begin()) -
-                 1;
-        if (!visit(uint32_t(device))) return SIZE_MAX;
-        return partStart_[device + 1];
+        c = size_t(std::upper_bound(candidates.begin() + std::ptrdiff_t(c) + 1,
+                                    candidates.begin() + std::ptrdiff_t(past), place,
+                                    [](size_t at, const DeviceRef& r) { return at < r.Device; }) -
+                   candidates.begin()) -
+            1;
+        const DeviceRef& ref = candidates[c];
+        if (ref.Device > place) return ref.Device; // before the first candidate
+        const size_t next = c + 1 < count ? candidates[c + 1].Device : SIZE_MAX;
+        // The place counts when the word lies inside the candidate's part key.
+        const ByteSpan text = PartText(cat, ref.Device);
+        if (text.Size() == 0) return next;
+        const size_t keyAt = size_t(text.Data() - image.Data());
+        if (place < keyAt) return keyAt;
+        const size_t keyLength = std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
+        if (place + word.size() <= keyAt + keyLength && !visit(ref)) return SIZE_MAX;
+        return next;
     });
 }
 
@@ -143,9 +145,8 @@ struct SearchResult {
 // word is a part word, looked for anywhere in part keys.
 bool IsManufacturerWord(const SearchIndex& index, std::string_view word);
 
-// The part key of a candidate: the index's when it has part lists, else formed into buffer.
-std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
-                                  char (&buffer)[KeyLength]);
+// The part key of a candidate, formed into buffer.
+std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, char (&buffer)[KeyLength]);
 
 // Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,

@@ -541,7 +541,7 @@ void TformDeviceSelect::FormPaint() {
     BuildCandidates();
     FilterChange(this);
     // The list is up; the sorts' per-load ranks are built meanwhile, so that header clicks find them.
-    if (browser_ && !getenv("NOPREP")) browser_->PrepareSorts();
+    if (browser_) browser_->PrepareSorts();
 }
 
 void TformDeviceSelect::resizeEvent(QResizeEvent* event) {
