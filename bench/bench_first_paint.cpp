@@ -1,12 +1,13 @@
 // Start of a whole process to the first painted list, for the window and for a minimal Qt Widgets
 // program (a main window holding an empty QTableView) that anchors it on the same machine:
 //
-//   CHIP_BENCH_START_NS=$(date +%s%N) bench_first_paint --minimal
-//   CHIP_BENCH_START_NS=$(date +%s%N) bench_first_paint --window FOLDER   (FOLDER/bin/CHIP.BIN)
+//   bench_first_paint --minimal
+//   bench_first_paint --window FOLDER   (FOLDER/bin/CHIP.BIN)
 //
-// Each prints the milliseconds from CHIP_BENCH_START_NS (the wall clock in nanoseconds, taken by the script
-// just before it starts the process) to the first paint of its table's viewport (for the window: the first
-// paint that shows the found rows) and ends. bench/goals.sh runs both in turns.
+// Each ends at once at the first paint of its table's viewport (for the window: the first paint that shows
+// the found rows), so that the process's run time is its time to that paint; with CHIP_BENCH_START_NS (the
+// wall clock in nanoseconds when the process was started) it also prints the milliseconds since then.
+// bench/goals.sh times both, in turns, with bench_runs.
 #include "gui/browser/DeviceListModel.h"
 #include "gui/browser/DeviceSelect.h"
 #include "gui/platform/MessageBox.h"
@@ -28,7 +29,7 @@ double MsSinceStart() {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    return start ? double(now - std::atoll(start)) / 1e6 : -1;
+    return double(now - std::atoll(start)) / 1e6;
 }
 
 // Ends the process at the first paint of a widget for which done() holds, printing the time.
@@ -37,7 +38,7 @@ public:
     explicit FirstPaint(std::function<bool()> done) : done_(std::move(done)) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && done_()) {
-            std::printf("%.1f\n", MsSinceStart());
+            if (std::getenv("CHIP_BENCH_START_NS")) std::printf("%.1f\n", MsSinceStart());
             std::fflush(stdout);
             std::_Exit(0); // the time to tear the program down is no part of its start
         }

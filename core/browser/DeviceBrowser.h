@@ -47,6 +47,8 @@ public:
     // Builds the sort ranks of every column on a thread of its own, so that no header click has to (the
     // window calls it once its list is shown).
     void PrepareSorts() { ranks_.PrepareInBackground(); }
+    // Whether a header click on column finds its ranks made (else the click makes them).
+    bool SortPrepared(int column) const { return ranks_.Built(column); }
     long FindManufacturerRow(std::string_view name) const {
         return chip::FindManufacturerRow(cat_, Found.FoundList, name);
     }
