@@ -19,14 +19,16 @@ namespace {
 
 std::string dataFolder;
 
-void ReadFile(benchmark::State& state) {
+// Reads the catalogue file whole, in one fread, into the buffer that allocate(size) gives.
+template <class Allocate>
+void ReadInto(benchmark::State& state, Allocate allocate) {
     const std::string path = chip::FindFileInFolder(dataFolder, "CHIP.BIN");
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         std::fseek(f, 0, SEEK_END);
         const long size = std::ftell(f);
         std::fseek(f, 0, SEEK_SET);
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
+        auto buffer = allocate(size_t(size));
         const size_t got = std::fread(buffer.get(), 1, size_t(size), f);
         std::fclose(f);
         benchmark::DoNotOptimize(buffer.get());
@@ -34,21 +36,14 @@ void ReadFile(benchmark::State& state) {
     }
 }
 
+void ReadFile(benchmark::State& state) {
+    ReadInto(state, [](size_t size) { return std::unique_ptr<uint8_t[]>(new uint8_t[size]); });
+}
+
 // The same read into the memory the loader reads into (chip::ImageBuffer: huge pages where the system
 // offers them).
 void ReadFileHuge(benchmark::State& state) {
-    const std::string path = chip::FindFileInFolder(dataFolder, "CHIP.BIN");
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        chip::ImageBuffer buffer = chip::ImageBuffer::Allocate(size_t(size));
-        const size_t got = std::fread(buffer.get(), 1, size_t(size), f);
-        std::fclose(f);
-        benchmark::DoNotOptimize(buffer.get());
-        if (got != size_t(size)) state.SkipWithError("short read");
-    }
+    ReadInto(state, [](size_t size) { return chip::ImageBuffer::Allocate(size); });
 }
 
 void LoadCatalogue(benchmark::State& state) {

@@ -47,7 +47,7 @@ row ---- ---------------------------------------------------------- ------------
 # --- 1: sorts in the core and header clicks ------------------------------------------------------------
 bb_csv=$data/goals-browser.csv
 CHIP_BENCH_CATALOGUE=$cat CHIP_BENCH_EXPORT=$data/goals-window-export.txt "$build/bench_browser" \
-  --benchmark_filter='^(sort/[0-7]|radix-keys|export)$' --benchmark_repetitions=5 \
+  --benchmark_filter='^(sort/[0-7]|radix-keys|export.*)$' --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=csv >"$bb_csv" 2>/dev/null
 median() { grep "^\"$1_median\"" "$bb_csv" | cut -d, -f3; }
