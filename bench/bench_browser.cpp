@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,16 +87,48 @@ void Sort(benchmark::State& state, int column, bool direct) {
 void Ranks(benchmark::State& state, int column) {
     for (auto _ : state) {
         chip::SortRanks ranks(Cat());
-        benchmark::DoNotOptimize(ranks.Of(column).data());
+        benchmark::DoNotOptimize(ranks.Of(column).size());
     }
 }
 
+// The export of every row as the window writes it: lines straight from the catalogue, through the atomic
+// writer.
 void Export(benchmark::State& state, std::string path) {
     browser->RunNameSearch("", false);
     for (auto _ : state) {
-        const auto r =
-            chip::WriteExportFile(path, browser->RowCount(), [](size_t i) { return browser->Row(i); });
+        const auto r = chip::WriteExportFile(path, Cat(), browser->Found.FoundList);
         if (!r.Ok) state.SkipWithError(r.Error.c_str());
+    }
+}
+
+// The anchor of the sorts: a stable least-significant-digit radix sort of as many random 8-byte keys as
+// the catalogue has devices, each with its row number, a byte a pass.
+void RadixKeys(benchmark::State& state) {
+    struct Key {
+        uint64_t Value;
+        uint32_t Row;
+    };
+    std::vector<Key> keys(Cat().DeviceCount()), other(keys.size());
+    uint64_t x = 88172645463325252ull;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            keys[i] = {x, uint32_t(i)};
+        }
+        state.ResumeTiming();
+        for (unsigned shift = 0; shift < 64; shift += 8) {
+            size_t start[256] = {};
+            for (const Key& k : keys)
+                ++start[k.Value >> shift & 0xFF];
+            size_t sum = 0;
+            for (size_t& s : start)
+                sum += std::exchange(s, sum);
+            for (const Key& k : keys)
+                other[start[k.Value >> shift & 0xFF]++] = k;
+            keys.swap(other);
+        }
+        benchmark::DoNotOptimize(keys.data());
     }
 }
 
@@ -150,6 +184,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark("radix-keys", RadixKeys)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("export", Export, Env("CHIP_BENCH_EXPORT", "/tmp/chip-bench-export.txt"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

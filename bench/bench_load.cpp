@@ -19,19 +19,31 @@ namespace {
 
 std::string dataFolder;
 
-void ReadFile(benchmark::State& state) {
+// Reads the catalogue file whole, in one fread, into the buffer that allocate(size) gives.
+template <class Allocate>
+void ReadInto(benchmark::State& state, Allocate allocate) {
     const std::string path = chip::FindFileInFolder(dataFolder, "CHIP.BIN");
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         std::fseek(f, 0, SEEK_END);
         const long size = std::ftell(f);
         std::fseek(f, 0, SEEK_SET);
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]);
+        auto buffer = allocate(size_t(size));
         const size_t got = std::fread(buffer.get(), 1, size_t(size), f);
         std::fclose(f);
         benchmark::DoNotOptimize(buffer.get());
         if (got != size_t(size)) state.SkipWithError("short read");
     }
+}
+
+void ReadFile(benchmark::State& state) {
+    ReadInto(state, [](size_t size) { return std::unique_ptr<uint8_t[]>(new uint8_t[size]); });
+}
+
+// The same read into the memory the loader reads into (chip::ImageBuffer: huge pages where the system
+// offers them).
+void ReadFileHuge(benchmark::State& state) {
+    ReadInto(state, [](size_t size) { return chip::ImageBuffer::Allocate(size); });
 }
 
 void LoadCatalogue(benchmark::State& state) {
@@ -102,8 +114,9 @@ int main(int argc, char** argv) {
     const size_t devices = catalogue.DeviceCount();
     const uintmax_t fileBytes = std::filesystem::file_size(chip::FindFileInFolder(dataFolder, "CHIP.BIN"));
 
-    for (auto [name, fn] : {std::pair{"read_file", &ReadFile}, std::pair{"load_catalogue", &LoadCatalogue},
-                            std::pair{"parse_image", &ParseImage}})
+    for (auto [name, fn] :
+         {std::pair{"read_file", &ReadFile}, std::pair{"read_file_huge", &ReadFileHuge},
+          std::pair{"load_catalogue", &LoadCatalogue}, std::pair{"parse_image", &ParseImage}})
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -114,16 +127,19 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const double read = reporter.Milliseconds["read_file"], load = reporter.Milliseconds["load_catalogue"],
-                 parse = reporter.Milliseconds["parse_image"];
+                 parse = reporter.Milliseconds["parse_image"],
+                 readHuge = reporter.Milliseconds["read_file_huge"];
     const double budgetMib = (double(fileBytes) + 48.0 * double(devices)) / (1024 * 1024);
     std::printf("\nLoading %zu devices, %.1f MiB file (medians of 7 repetitions)\n", devices,
                 double(fileBytes) / (1024 * 1024));
     std::printf("%-44s %12s %24s\n", "measure", "value", "goal");
     std::printf("%-44s %9.2f ms %24s\n", "read the file into memory (anchor)", read, "");
+    std::printf("%-44s %9.2f ms %24s\n", "read the file into huge pages", readHuge, "");
     std::printf("%-44s %9.2f ms %24s\n", "load: read, parse, build lookup indexes", load, "");
     std::printf("%-44s %9.2f ms %24s\n", "  of which parse and indexes (image in memory)", parse, "");
-    std::printf("%-44s %10.2f x %24s  %s\n", "load / read", load / read, "<= 2.00 x",
-                load <= 2 * read ? "met" : "MISSED");
+    std::printf("%-44s %10.2f x %24s  %s\n", "load / read", load / read, "<= 1.30 x",
+                load <= 1.3 * read ? "met" : "MISSED");
+    std::printf("%-44s %10.2f x %24s\n", "load / read into huge pages", load / readHuge, "");
     if (peakKib >= 0) {
         const double peakMib = double(peakKib) / 1024;
         char goal[64];

@@ -86,6 +86,8 @@ int main(int argc, char* argv[]) {
             manufacturers = uint32_t(std::stoul(value));
         else if (flag == "--keys")
             keys = std::stoi(value);
+        else if (flag == "--word")
+            word = value;
     }
     if (manufacturers < 1 || manufacturers > 65535) {
         std::fprintf(stderr, "bench_window: --manufacturers must be 1 to 65535\n");
@@ -195,24 +197,26 @@ int main(int argc, char* argv[]) {
     }
     QCoreApplication::processEvents();
 
-    // Header clicks on the full list: Part Number, Manufacturer, Package, Level.
+    // Header clicks on the full list: every column, then Part Number again. A click on a column whose
+    // ranks the background has not made yet makes them itself: "(ranks made)" marks it.
     std::vector<std::pair<std::string, double>> clickMs;
     QHeaderView* header = window.DeviceList->horizontalHeader();
-    for (int column : {1, 0, 2, 6, 1}) {
+    for (int column : {1, 0, 2, 3, 4, 5, 6, 7, 1}) {
+        const bool prepared = window.Browser()->SortPrepared(column);
         const int before = listPaints.Paints;
         t.restart();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
         WaitForPaint(listPaints, before);
-        clickMs.emplace_back(std::string(chip::ColumnCaptions[size_t(column)]),
+        clickMs.emplace_back(std::string(chip::ColumnCaptions[size_t(column)]) +
+                                 (prepared ? "" : " (ranks made)"),
                              double(t.nsecsElapsed()) / 1e6);
     }
-
     const long rssKb = StatusKb("VmRSS:");
     const long peakKb = StatusKb("VmHWM:");
 
-    // The core's share of a header click: the same sorts on a copy of the list in file order (the empty
-    // search finds every candidate).
+    // The same sorts without the per-load ranks, as chipbin sorts, on a copy of the list in file order (the
+    // empty search finds every candidate).
     std::vector<std::pair<std::string, double>> sortMs;
     for (int column : {1, 0, 2, 6}) {
         chip::DeviceRefList copy = window.Browser()->CandidateList;
@@ -225,10 +229,10 @@ int main(int argc, char* argv[]) {
     std::printf("%-44s %10s %10s\n", "measure", "value", "goal");
     std::printf("%-44s %8.1f ms %10s\n", "anchor: read the file once", readMs, "");
     std::printf("%-44s %8.1f ms %10s\n", "show() returned (splash closed, loaded)", loadedMs, "");
-    std::printf("%-44s %8.1f ms %10s\n", "start to first painted list", startMs, "1500 ms");
-    std::printf("%-44s %8.2f ms %10s\n", "keystroke to repainted list (median)", Median(keyMs), "30 ms");
+    std::printf("%-44s %8.1f ms %10s\n", "start to first painted list", startMs, "");
+    std::printf("%-44s %8.2f ms %10s\n", "keystroke to repainted list (median)", Median(keyMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "keystroke to repainted list (max)",
-                *std::max_element(keyMs.begin(), keyMs.end()), "");
+                *std::max_element(keyMs.begin(), keyMs.end()), "16 ms");
     std::printf("%-44s %8.2f ms %10s\n", "  of which the key event and handler (median)", Median(keyEventMs),
                 "");
     std::vector<double> afterMs;
@@ -240,11 +244,11 @@ int main(int argc, char* argv[]) {
     std::printf("%-44s %8.2f ms %10s\n", "  list reset and repaint alone (median)", Median(resetMs), "");
     for (const auto& [name, ms] : clickMs)
         std::printf("%-44s %8.1f ms %10s\n", ("header click " + name + " to repainted list").c_str(), ms,
-                    "400 ms");
+                    "100 ms");
     for (const auto& [name, ms] : sortMs)
-        std::printf("%-44s %8.1f ms %10s\n", ("  of which the core's sort by " + name).c_str(), ms, "");
+        std::printf("%-44s %8.1f ms %10s\n", ("sort without ranks (chipbin's) by " + name).c_str(), ms, "");
     std::printf("%-44s %8.1f MB %10s\n", "memory now (RSS)", rssKb / 1024.0, "");
-    std::printf("%-44s %8.1f MB %7.1f MB\n", "memory peak (VmHWM)", peakKb / 1024.0, 3 * fileMb + 150);
+    std::printf("%-44s %8.1f MB %7.1f MB\n", "memory peak (VmHWM)", peakKb / 1024.0, fileMb + 120);
     std::printf("%-44s %8.1f MB %10s\n", "memory before the window (RSS)", rssBefore / 1024.0, "");
     std::printf("%-44s %8.1f MB %10s\n", "memory at the first painted list (RSS)", rssStarted / 1024.0, "");
     return 0;

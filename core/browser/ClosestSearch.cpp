@@ -19,31 +19,23 @@ size_t LongestHeldPrefix(std::string_view key, std::string_view word) {
 }
 
 // For each word, the length of its longest leading piece that some candidate's key holds (the word's
-// own length when a key holds all of it). Answers from the index's pair lists when most devices are
+// own length when a key holds all of it). Answers from scans of the image when most devices are
 // candidates, else by testing each candidate's key once for every word.
 class HeldPieces {
 public:
     HeldPieces(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& candidates)
-        : cat_(cat), index_(index), candidates_(candidates),
-          byIndex_(index.HasPartLists() && candidates.size() * 8 >= index.DeviceCount()) {
-        // Candidate ordinals are distinct, so a list as long as the device count holds every device.
-        if (byIndex_ && candidates.size() != index.DeviceCount()) {
-            isCandidate_.assign(index.DeviceCount(), false);
-            for (const DeviceRef& ref : candidates)
-                isCandidate_[ref.Ordinal] = true;
-        }
-    }
+        : cat_(cat), candidates_(candidates), byScan_(index.ScanFor(candidates)) {}
 
     std::vector<size_t> Lengths(const std::vector<std::string>& words) const {
         std::vector<size_t> lengths(words.size(), 0);
-        if (byIndex_) {
+        if (byScan_) {
             for (size_t w = 0; w < words.size(); ++w)
-                lengths[w] = LongestByIndex(words[w]);
+                lengths[w] = LongestByScan(words[w]);
             return lengths;
         }
         for (const DeviceRef& ref : candidates_) {
             char buffer[KeyLength];
-            const std::string_view key = CandidatePartKey(cat_, index_, ref, buffer);
+            const std::string_view key = CandidatePartKey(cat_, ref, buffer);
             for (size_t w = 0; w < words.size(); ++w)
                 if (lengths[w] < words[w].size())
                     lengths[w] = std::max(lengths[w], LongestHeldPrefix(key, words[w]));
@@ -52,18 +44,16 @@ public:
     }
 
 private:
-    bool IsCandidate(uint32_t ordinal) const { return isCandidate_.empty() || isCandidate_[ordinal]; }
-
-    // Whether some candidate's key holds piece (2 to 32 bytes).
+    // Whether some candidate's key holds piece (up to 32 bytes).
     bool Held(std::string_view piece) const {
-        for (uint32_t d : index_.PairHolders(piece))
-            if (IsCandidate(d) && KeyHolds(index_.PartKey(d), piece)) return true;
-        return false;
+        bool held = false;
+        ForEachCandidateHolding(cat_, candidates_, piece, [&](const DeviceRef&) { return !(held = true); });
+        return held;
     }
 
     // A key that holds a piece holds every shorter leading piece: the longest held length is found by
     // halving. Only lengths of MinPieceLength or more and the whole word matter to the caller.
-    size_t LongestByIndex(std::string_view word) const {
+    size_t LongestByScan(std::string_view word) const {
         if (word.size() < MinPieceLength) return 0;
         if (word.size() <= KeyLength && Held(word)) return word.size();
         size_t held = MinPieceLength - 1, notHeld = std::min(word.size(), KeyLength + 1);
@@ -75,10 +65,8 @@ private:
     }
 
     const Catalogue& cat_;
-    const SearchIndex& index_;
     const DeviceRefList& candidates_;
-    const bool byIndex_;
-    std::vector<bool> isCandidate_; // by ordinal; empty when every device is a candidate
+    const bool byScan_;
 };
 
 } // namespace

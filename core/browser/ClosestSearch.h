@@ -45,9 +45,9 @@ struct ClosestSearch {
 //   manufacturer words select. A word that some candidate's key holds stays, and so does one with no piece
 //   of MinPieceLength or more characters in any candidate's key.
 // - Nothing is offered when no word is cut.
-// With the index's part lists and most devices as candidates, each piece is looked up in the index's pair
-// lists (a handful of lookups per word, by halving the piece length); otherwise each candidate's key is
-// tested once for all words.
+// With most devices as candidates, the catalogue's image is scanned for each piece (a handful of scans per
+// word, by halving the piece length, each ending at the first candidate that holds the piece); otherwise
+// each candidate's key is tested once for all words.
 std::optional<ClosestSearch> FindClosestSearch(const Catalogue& cat, const SearchIndex& index,
                                                const DeviceRefList& CandidateList, std::string_view text,
                                                bool orMode, const SearchResult& found);

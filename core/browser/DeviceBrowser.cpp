@@ -2,6 +2,6 @@
 
 namespace chip {
 
-DeviceBrowser::DeviceBrowser(const Catalogue& cat, bool partLists) : cat_(cat), index_(cat, partLists) {}
+DeviceBrowser::DeviceBrowser(const Catalogue& cat, bool scans) : cat_(cat), index_(cat, scans) {}
 
 } // namespace chip

@@ -17,8 +17,8 @@ namespace chip {
 class DeviceBrowser {
 public:
     // The catalogue must stay loaded and unchanged while the browser lives; the search index is made here
-    // (see SearchIndex for partLists).
-    explicit DeviceBrowser(const Catalogue& cat, bool partLists = true);
+    // (see SearchIndex for scans).
+    explicit DeviceBrowser(const Catalogue& cat, bool scans = true);
 
     const Catalogue& Cat() const { return cat_; }
     const SearchIndex& Index() const { return index_; }
@@ -47,6 +47,8 @@ public:
     // Builds the sort ranks of every column on a thread of its own, so that no header click has to (the
     // window calls it once its list is shown).
     void PrepareSorts() { ranks_.PrepareInBackground(); }
+    // Whether a header click on column finds its ranks made (else the click makes them).
+    bool SortPrepared(int column) const { return ranks_.Built(column); }
     long FindManufacturerRow(std::string_view name) const {
         return chip::FindManufacturerRow(cat_, Found.FoundList, name);
     }

@@ -1,6 +1,7 @@
 // A device paired with its manufacturer: the entries of CandidateList and FoundList.
 #pragma once
 
+#include "core/base/LargeMemory.h"
 #include "core/catalogue/ChipFormat.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct DeviceRef {
     bool operator==(const DeviceRef&) const = default;
 };
 
-using DeviceRefList = std::vector<DeviceRef>;
+// A million rows take 12 MB: their blocks come from LargeAllocator.
+using DeviceRefList = std::vector<DeviceRef, LargeAllocator<DeviceRef>>;
 
 } // namespace chip

@@ -1,5 +1,7 @@
 #include "core/browser/DeviceRows.h"
 
+#include "core/base/ThreadPriority.h"
+
 #include "core/browser/Columns.h"
 #include "core/browser/HardwareFilters.h"
 #include "core/browser/NameSearch.h"
@@ -363,32 +365,6 @@ private:
     std::string arena_;
 };
 
-// A row's rank in a column and its position in the rows before the sort.
-struct RankKey {
-    uint32_t Rank;
-    uint32_t Index;
-};
-
-// Stable least-significant-digit radix sort of keys by Rank, every rank below 2^bits: one counting pass
-// per 11 bits, so a column of a few thousand distinct texts takes one pass and any column at most three.
-void RadixSort(std::vector<RankKey>& keys, unsigned bits) {
-    constexpr unsigned DigitBits = 11;
-    constexpr uint32_t Mask = (1u << DigitBits) - 1;
-    std::vector<RankKey> other(keys.size());
-    std::vector<size_t> start(size_t(Mask) + 1);
-    for (unsigned shift = 0; shift < bits; shift += DigitBits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const RankKey& k : keys)
-            ++start[(k.Rank >> shift) & Mask];
-        size_t sum = 0;
-        for (size_t& s : start)
-            sum += std::exchange(s, sum);
-        for (const RankKey& k : keys)
-            other[start[(k.Rank >> shift) & Mask]++] = k;
-        keys.swap(other);
-    }
-}
-
 // Rows reordered by their keys' Index.
 template <class Key>
 void Permute(DeviceRefList& rows, const std::vector<Key>& keys) {
@@ -399,21 +375,237 @@ void Permute(DeviceRefList& rows, const std::vector<Key>& keys) {
     rows.swap(sorted);
 }
 
-// Sorts rows by their ranks; false (rows untouched) when a row is not one of the ranked devices.
-bool SortByRanks(DeviceRefList& rows, const std::vector<uint32_t>& ranks, int direction) {
-    std::vector<RankKey> keys(rows.size());
-    uint32_t top = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].Ordinal >= ranks.size()) return false;
-        keys[i] = {ranks[rows[i].Ordinal], uint32_t(i)};
-        top = std::max(top, keys[i].Rank);
+// Stable least-significant-digit radix sort of the rows by rank[row.Ordinal] (descending: by top minus the
+// rank), one counting pass per 11 bits of top, so a column of a few thousand distinct texts takes one pass
+// and any column at most three. The rows move between the list and one more of its size; nothing else
+// is kept per row.
+template <class Rank>
+void RadixSortRows(DeviceRefList& rows, const Rank* rank, uint32_t top, int direction) {
+    constexpr unsigned DigitBits = 11;
+    constexpr uint32_t Mask = (1u << DigitBits) - 1;
+    const bool descending = direction < 0;
+    const unsigned bits = unsigned(std::bit_width(top));
+    if (bits == 0) return;
+    DeviceRefList other(rows.size());
+    std::vector<size_t> start(size_t(Mask) + 1);
+    for (unsigned shift = 0; shift < bits; shift += DigitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        auto digit = [&](const DeviceRef& r) {
+            const uint32_t key = descending ? top - uint32_t(rank[r.Ordinal]) : uint32_t(rank[r.Ordinal]);
+            return (key >> shift) & Mask;
+        };
+        for (const DeviceRef& r : rows)
+            ++start[digit(r)];
+        size_t sum = 0;
+        for (size_t& s : start)
+            sum += std::exchange(s, sum);
+        for (const DeviceRef& r : rows)
+            other[start[digit(r)]++] = r;
+        rows.swap(other);
     }
-    if (direction < 0)
-        for (RankKey& k : keys)
-            k.Rank = top - k.Rank;
-    RadixSort(keys, unsigned(std::bit_width(top)));
-    Permute(rows, keys);
+}
+
+// Sorts rows by their ranks; false (rows untouched) when a row is not one of the ranked devices.
+bool SortByRanks(DeviceRefList& rows, const ColumnRanks& ranks, int direction) {
+    for (const DeviceRef& r : rows)
+        if (r.Ordinal >= ranks.size()) return false;
+    switch (ranks.Width()) {
+    case 1:
+        RadixSortRows(rows, ranks.As<uint8_t>(), ranks.Top(), direction);
+        break;
+    case 2:
+        RadixSortRows(rows, ranks.As<uint16_t>(), ranks.Top(), direction);
+        break;
+    default:
+        RadixSortRows(rows, ranks.As<uint32_t>(), ranks.Top(), direction);
+        break;
+    }
     return true;
+}
+
+// Visits every device of ChipSequence with its ordinal and its manufacturer (none before the first).
+template <class Visit>
+void ForEachDevice(const Catalogue& cat, Visit visit) {
+    auto nextMfr = cat.ManufacturerTable.begin();
+    std::optional<RecordRef> mfr;
+    uint32_t ordinal = 0;
+    for (RecordRef r : cat.ChipSequence) {
+        if (nextMfr != cat.ManufacturerTable.end() && r == *nextMfr) {
+            mfr = r;
+            ++nextMfr;
+            continue;
+        }
+        visit(ordinal++, r, mfr);
+    }
+}
+
+// The ranks of a column whose text depends only on a small id of the device (RankedById): each distinct
+// id's text is built and ranked once. Devices before the first manufacturer are in no list: rank 0.
+ColumnRanks RanksById(const Catalogue& cat, int column) {
+    const size_t devices = cat.DeviceCount();
+    // A manufacturer goes by its position in ManufacturerTable, which the walk counts from 1.
+    const size_t idSpace = column == ColManufacturer ? cat.ManufacturerTable.size() + 1
+                           : column == ColAdapter    ? 256
+                                                     : 65536;
+    std::vector<int32_t> slot(idSpace, -1); // an id's place among the distinct ids
+    std::vector<DeviceRef> firstOfId;       // a device of each distinct id
+    constexpr uint32_t Unlisted = UINT32_MAX;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> distinctOf(devices, Unlisted);
+    uint32_t mfrPosition = 0;
+    RecordRef lastMfr = 0;
+    ForEachDevice(cat, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
+        if (!mfr) return;
+        if (mfrPosition == 0 || *mfr != lastMfr) {
+            ++mfrPosition;
+            lastMfr = *mfr;
+        }
+        const DeviceRef ref{*mfr, device, ordinal};
+        const uint32_t id = column == ColManufacturer ? mfrPosition : RankId(cat, column, ref);
+        if (slot[id] < 0) {
+            slot[id] = int32_t(firstOfId.size());
+            firstOfId.push_back(ref);
+        }
+        distinctOf[ordinal] = uint32_t(slot[id]);
+    });
+    std::vector<std::string> texts(firstOfId.size());
+    for (size_t i = 0; i < firstOfId.size(); ++i) {
+        std::string buffer;
+        texts[i] = std::string(ListText(cat, firstOfId[i], column, buffer));
+    }
+    std::vector<uint32_t> order(texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return OrdinalCompare(texts[a], texts[b]) < 0; });
+    std::vector<uint32_t> rankOf(texts.size(), 0);
+    uint32_t top = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && texts[order[i]] != texts[order[i - 1]]) ++top;
+        rankOf[order[i]] = top;
+    }
+    return ColumnRanks(devices, top,
+                       [&](size_t d) { return distinctOf[d] == Unlisted ? 0 : rankOf[distinctOf[d]]; });
+}
+
+// Dense ranks of the distinct texts text(0) .. text(count - 1): equal texts share a rank, ranks follow
+// the ordinal order. Gives each one's rank and the highest.
+template <class Text>
+std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return OrdinalCompare(text(a), text(b)) < 0; });
+    std::vector<uint32_t> rankOf(count, 0);
+    top = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && text(order[i]) != text(order[i - 1])) ++top;
+        rankOf[order[i]] = top;
+    }
+    return rankOf;
+}
+
+// The ranks of a name-list column (packages, converters): a device's list depends only on the ids its
+// record lists, so each distinct run of id bytes is named and ranked once.
+ColumnRanks RanksByIdList(const Catalogue& cat, int column) {
+    const bool packages = column == ColPackage;
+    constexpr uint32_t Unlisted = UINT32_MAX;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> distinctOf(cat.DeviceCount(), Unlisted);
+    std::unordered_map<std::string_view, uint32_t> idOf;
+    std::vector<RecordRef> firstOf;
+    ForEachDevice(cat, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
+        if (!mfr) return;
+        const DeviceRecord d = cat.Device(device);
+        const size_t from = packages ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
+        const size_t count = packages ? d.PackageCount() : d.ConverterCount();
+        // The id bytes lie inside the record, before its part number.
+        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
+        const auto [at, added] =
+            idOf.try_emplace(std::string_view(reinterpret_cast<const char*>(ids.Data()), ids.Size()),
+                             uint32_t(firstOf.size()));
+        if (added) firstOf.push_back(device);
+        distinctOf[ordinal] = at->second;
+    });
+    std::string arena;
+    std::vector<size_t> start;
+    for (RecordRef device : firstOf) {
+        start.push_back(arena.size());
+        cat.AppendNameList(device, packages, arena);
+    }
+    start.push_back(arena.size());
+    uint32_t top = 0;
+    const std::vector<uint32_t> rankOf = RankDistinct(
+        firstOf.size(),
+        [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); }, top);
+    return ColumnRanks(distinctOf.size(), top,
+                       [&](size_t d) { return distinctOf[d] == Unlisted ? 0 : rankOf[distinctOf[d]]; });
+}
+
+// The ranks of the part numbers: every device's text sorted once, by its first twelve bytes as numbers,
+// then (only where both texts run on past them) by the rest. Each device takes 16 bytes while they are
+// sorted in place, and 4 more for the way back to its record.
+ColumnRanks PartNumberRanks(const Catalogue& cat) {
+    struct Entry {
+        uint64_t Head; // bytes 0 to 7, big-endian, zeros past the text's end
+        uint32_t Next; // bytes 8 to 11 likewise
+        uint32_t Ordinal;
+    };
+    constexpr size_t HeadBytes = 12;
+    std::vector<RecordRef, LargeAllocator<RecordRef>> device(cat.DeviceCount(), 0);
+    std::vector<Entry, LargeAllocator<Entry>> entries;
+    entries.reserve(cat.DeviceCount());
+    ForEachDevice(cat, [&](uint32_t ordinal, RecordRef r, std::optional<RecordRef> mfr) {
+        if (!mfr) return;
+        device[ordinal] = r;
+        const std::string_view t = cat.PartName(r);
+        entries.push_back({Word8(t, 0), uint32_t(Word8(t, 8) >> 32), ordinal});
+    });
+    // Texts hold no NUL: with equal heads, a text that ends within them ends where the other does.
+    auto rest = [&](const Entry& e) {
+        const std::string_view t = cat.PartName(device[e.Ordinal]);
+        return t.substr(std::min(HeadBytes, t.size()));
+    };
+    auto compare = [&](const Entry& a, const Entry& b) {
+        if (a.Head != b.Head) return a.Head < b.Head ? -1 : 1;
+        if (a.Next != b.Next) return a.Next < b.Next ? -1 : 1;
+        return (a.Next & 0xFF) == 0 ? 0 : OrdinalCompare(rest(a), rest(b));
+    };
+    // First in place into 65536 buckets by the first two bytes (one counting pass, then each entry
+    // swapped to its bucket), then each bucket by std::sort, an introsort whose depth stays bounded
+    // whatever the texts.
+    constexpr size_t Buckets = 65536;
+    auto bucket = [](const Entry& e) { return size_t(e.Head >> 48); };
+    std::vector<size_t> end(Buckets + 1, 0);
+    for (const Entry& e : entries)
+        ++end[bucket(e) + 1];
+    for (size_t b = 0; b < Buckets; ++b)
+        end[b + 1] += end[b];
+    std::vector<size_t> next(end.begin(), end.end() - 1);
+    for (size_t b = 0; b < Buckets; ++b) {
+        while (next[b] < end[b + 1]) {
+            Entry& e = entries[next[b]];
+            const size_t home = bucket(e);
+            if (home == b)
+                ++next[b];
+            else
+                std::swap(e, entries[next[home]++]);
+        }
+    }
+    for (size_t b = 0; b < Buckets; ++b)
+        std::sort(entries.begin() + std::ptrdiff_t(end[b]), entries.begin() + std::ptrdiff_t(end[b + 1]),
+                  [&](const Entry& x, const Entry& y) {
+                      const int c = compare(x, y);
+                      return c < 0 || (c == 0 && x.Ordinal < y.Ordinal);
+                  });
+    std::vector<uint32_t, LargeAllocator<uint32_t>> ranks(cat.DeviceCount(), 0);
+    uint32_t top = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && compare(entries[i - 1], entries[i]) != 0) ++top;
+        ranks[entries[i].Ordinal] = top;
+    }
+    entries = {};
+    device = {};
+    return ColumnRanks(ranks.size(), top, [&](size_t d) { return ranks[d]; });
 }
 
 } // namespace
@@ -426,30 +618,49 @@ SortRanks::~SortRanks() {
 void SortRanks::PrepareInBackground() {
     if (background_.joinable()) return;
     background_ = std::thread([this] {
+        // The lowest priority, so that the thread handling the user's input runs first.
+        LowerThisThreadsPriority();
         for (int c = 0; c < ColumnCount && !stop_; ++c)
             Of(c);
     });
 }
 
-const std::vector<uint32_t>& SortRanks::Of(int column) {
-    ColumnRanks& col = columns_[size_t(column)];
+const ColumnRanks& SortRanks::Of(int column) {
+    Column& col = columns_[size_t(column)];
     if (col.Built) return col.Ranks;
-    const std::lock_guard<std::mutex> lock(col.Building);
+    // Built without a lock: a thread that needs the column now never waits for the background thread at
+    // its low priority, and whichever of the two finishes first keeps its ranks (both are the same).
+    ColumnRanks ranks = Build(column);
+    const std::lock_guard<std::mutex> lock(col.Keeping);
     if (!col.Built) {
-        DeviceRefList all;
-        BuildCandidates(cat_, AllPositions(cat_), all);
-        const ColumnOrder order(cat_, all, column, +1);
-        // Devices before the first manufacturer are in no list and keep rank 0.
-        std::vector<uint32_t> ranks(cat_.DeviceCount(), 0);
-        uint32_t rank = 0;
-        for (size_t i = 0; i < order.Keys.size(); ++i) {
-            if (i > 0 && !order.SameText(order.Keys[i - 1], order.Keys[i])) ++rank;
-            ranks[all[order.Keys[i].Index].Ordinal] = rank;
-        }
         col.Ranks = std::move(ranks);
         col.Built = true;
     }
     return col.Ranks;
+}
+
+ColumnRanks SortRanks::Build(int column) const {
+    switch (ColumnTable[size_t(column)].SortKey) {
+    case SortKeyKind::RankedById:
+        return RanksById(cat_, column);
+    case SortKeyKind::Number: {
+        // The level byte is its own rank.
+        std::vector<uint8_t, LargeAllocator<uint8_t>> level(cat_.DeviceCount(), 0);
+        uint8_t top = 0;
+        ForEachDevice(cat_, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
+            if (!mfr) return;
+            level[ordinal] = cat_.Device(device).Level();
+            top = std::max(top, level[ordinal]);
+        });
+        return ColumnRanks(level.size(), top, [&](size_t d) { return level[d]; });
+    }
+    case SortKeyKind::RankedByText:
+        return RanksByIdList(cat_, column);
+    case SortKeyKind::TextWords:
+        break;
+    }
+    // Package lists are many and distinct, but each still depends only on the ids its record lists.
+    return column == ColPartNumber ? PartNumberRanks(cat_) : RanksByIdList(cat_, column);
 }
 
 void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction, SortRanks* ranks) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,11 +67,69 @@ struct SortState {
 // times the column's direction.
 int CompareRows(const Catalogue& cat, const SortState& sort, const DeviceRef& a, const DeviceRef& b);
 
+// One column's ranks by device ordinal, each in as few bytes as the column's highest rank needs (1, 2 or 4):
+// a column of a few thousand distinct texts takes 2 bytes a device, one of a few dozen 1.
+class ColumnRanks {
+public:
+    ColumnRanks() = default;
+    // count ranks, none above top, rank(ordinal) giving each.
+    template <class RankOf>
+    ColumnRanks(size_t count, uint32_t top, RankOf rank) : top_(top) {
+        width_ = top <= 0xFF ? 1 : top <= 0xFFFF ? 2 : 4;
+        bytes_.resize(count * width_);
+        for (size_t i = 0; i < count; ++i)
+            Set(i, rank(i));
+    }
+    size_t size() const { return bytes_.size() / width_; }
+    uint32_t Top() const { return top_; }
+    unsigned Width() const { return width_; }
+    uint32_t operator[](size_t ordinal) const {
+        switch (width_) {
+        case 1:
+            return bytes_[ordinal];
+        case 2:
+            return Read<uint16_t>(ordinal);
+        default:
+            return Read<uint32_t>(ordinal);
+        }
+    }
+    // The ranks as an array of T (the type of Width() bytes).
+    template <class T>
+    const T* As() const {
+        return reinterpret_cast<const T*>(bytes_.data());
+    }
+    bool operator==(const ColumnRanks& other) const {
+        return width_ == other.width_ && top_ == other.top_ && bytes_ == other.bytes_;
+    }
+
+private:
+    template <class T>
+    T Read(size_t i) const {
+        T v;
+        std::memcpy(&v, bytes_.data() + i * sizeof(T), sizeof(T));
+        return v;
+    }
+    void Set(size_t i, uint32_t rank) {
+        if (width_ == 1) {
+            bytes_[i] = uint8_t(rank);
+        } else if (width_ == 2) {
+            const uint16_t v = uint16_t(rank);
+            std::memcpy(bytes_.data() + 2 * i, &v, 2);
+        } else {
+            std::memcpy(bytes_.data() + 4 * i, &rank, 4);
+        }
+    }
+    std::vector<uint8_t, LargeAllocator<uint8_t>> bytes_;
+    unsigned width_ = 1;
+    uint32_t top_ = 0;
+};
+
 // Ranks of the columns' sort texts over every device of a catalogue: a device's rank orders its text among
 // all devices' texts as SortRows orders them (equal texts share a rank), so that sorting any rows by a
-// column comes down to sorting numbers. A column's ranks (4 bytes a device) come from one sort of all
-// devices, made at the column's first use or ahead of it by PrepareInBackground. The catalogue must stay
-// loaded and unchanged while the ranks live.
+// column comes down to sorting numbers. A column's ranks come from one sort of all devices (of the
+// distinct texts only, where the text depends on a small id of the device or few texts are distinct; the
+// level is its own rank), made at the column's first use or ahead of it by PrepareInBackground. The
+// catalogue must stay loaded and unchanged while the ranks live.
 class SortRanks {
 public:
     explicit SortRanks(const Catalogue& cat) : cat_(cat) {}
@@ -79,23 +138,26 @@ public:
     SortRanks(const SortRanks&) = delete;
     SortRanks& operator=(const SortRanks&) = delete;
 
-    // The ranks of column by device ordinal (DeviceRef::Ordinal), built now if they were not yet; while the
-    // background preparation builds this column, waits for it.
-    const std::vector<uint32_t>& Of(int column);
+    // The ranks of column by device ordinal (DeviceRef::Ordinal), built now if they were not yet (also
+    // while the background preparation builds the same column).
+    const ColumnRanks& Of(int column);
     bool Built(int column) const { return columns_[size_t(column)].Built.load(); }
 
-    // Builds every column's ranks on a thread of its own, one column after the other; Of may be called
-    // meanwhile from one other thread. Calling it again does nothing.
+    // Builds every column's ranks on a thread of its own, one column after the other, at the lowest
+    // priority so that it yields to the thread that handles the user's input; Of may be called meanwhile
+    // from one other thread. Calling it again does nothing.
     void PrepareInBackground();
 
 private:
-    struct ColumnRanks {
-        std::mutex Building;
+    ColumnRanks Build(int column) const;
+
+    struct Column {
+        std::mutex Keeping;
         std::atomic<bool> Built{false};
-        std::vector<uint32_t> Ranks;
+        ColumnRanks Ranks; // set once, under Keeping, before Built
     };
     const Catalogue& cat_;
-    std::array<ColumnRanks, ColumnCount> columns_;
+    std::array<Column, ColumnCount> columns_;
     std::thread background_;
     std::atomic<bool> stop_{false};
 };

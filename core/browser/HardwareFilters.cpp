@@ -5,10 +5,10 @@ namespace chip {
 namespace {
 constexpr size_t BoxNameLength = 128; // adapter and board names in their boxes
 
-int Count(const std::vector<RecordRef>& table) {
+int Count(const RecordTable& table) {
     return int(table.size());
 }
-bool ShowsRecord(int position, const std::vector<RecordRef>& table) {
+bool ShowsRecord(int position, const RecordTable& table) {
     return position >= 0 && position < Count(table);
 }
 } // namespace
@@ -71,27 +71,37 @@ FilterPositions Cascade(const Catalogue& cat, int changedTag, FilterPositions p)
 
 void BuildCandidates(const Catalogue& cat, const FilterPositions& pos, DeviceRefList& CandidateList) {
     CandidateList.clear();
+    // Room for every device: the list's large blocks are mapped, so room that no candidate takes costs
+    // nothing.
+    CandidateList.reserve(cat.DeviceCount());
     const FilterValues f = FilterValuesOf(cat, pos);
     const bool anyAdapter = f.Adapter == AnyAdapter;
     const bool anyBoard = f.Board == AnyBoard;
     const bool anyPackage = f.Package == AnyPackage;
-    if (anyAdapter && anyBoard && anyPackage) CandidateList.reserve(cat.DeviceCount());
+    const bool filters = !(anyAdapter && anyBoard && anyPackage);
 
+    // The manufacturers of ChipSequence are ManufacturerTable's entries in the same order, so the walk
+    // tells them from the devices without reading a record; only a filter reads the devices' fields.
+    auto nextMfr = cat.ManufacturerTable.begin();
+    const auto mfrEnd = cat.ManufacturerTable.end();
     bool haveMfr = false;
     RecordRef mfr = 0;
     uint32_t ordinal = 0;
     for (RecordRef r : cat.ChipSequence) {
-        if (!cat.IsDevice(r)) {
+        if (nextMfr != mfrEnd && r == *nextMfr) {
             haveMfr = true;
             mfr = r;
+            ++nextMfr;
             continue;
         }
         const uint32_t n = ordinal++;
         if (!haveMfr) continue; // a device before every manufacturer has none to pair with
-        const DeviceRecord d = cat.Device(r);
-        if (!anyAdapter && f.Adapter != d.AdapterId()) continue;
-        if (!anyBoard && f.Board != d.BoardId()) continue;
-        if (!anyPackage && !cat.HasPackage(r, f.Package)) continue;
+        if (filters) {
+            const DeviceRecord d = cat.Device(r);
+            if (!anyAdapter && f.Adapter != d.AdapterId()) continue;
+            if (!anyBoard && f.Board != d.BoardId()) continue;
+            if (!anyPackage && !cat.HasPackage(r, f.Package)) continue;
+        }
         CandidateList.push_back({mfr, r, n});
     }
 }

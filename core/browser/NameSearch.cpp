@@ -45,89 +45,83 @@ bool KeyHolds(std::string_view key, std::string_view word) {
 // --- PartWordTest ---------------------------------------------------------------------------------------
 
 PartWordTest::PartWordTest(const std::vector<std::string>& words, bool orMode) : orMode_(orMode) {
+    auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; };
     for (const std::string& w : words) {
-        Word word{w, {}, {}};
+        Word word{w, 0, 0, 0, 0};
         if (!w.empty()) {
-            std::memset(word.First, w.front(), sizeof word.First);
-            std::memset(word.Last, w.back(), sizeof word.Last);
+            word.First = uint8_t(w.front());
+            word.FirstLower = lower(word.First);
+            word.Last = uint8_t(w.back());
+            word.LastLower = lower(word.Last);
         }
         words_.push_back(std::move(word));
     }
 }
 
 bool PartWordTest::Matches(ByteSpan text) const {
-    return Test(text);
+    if (text.Size() >= KeyLength) return Test(text.Data());
+    // Near the end of the buffer only its own bytes are read; zeros stand for the rest.
+    uint8_t padded[KeyLength] = {};
+    if (text.Size() > 0) std::memcpy(padded, text.Data(), text.Size());
+    return Test(padded);
+}
+
+bool PartWordTest::MatchesPart(const Catalogue& cat, RecordRef device) const {
+    return TestPart(cat, device);
 }
 
 // Inline, so that the search's loop over its candidates holds the whole test.
-inline __attribute__((always_inline)) bool PartWordTest::Test(ByteSpan text) const {
-    const uint8_t* from = text.Data();
-    alignas(16) uint8_t padded[KeyLength];
-    if (text.Size() < KeyLength) {
-        // Near the end of the buffer only its own bytes are read; zeros stand for the rest.
-        std::memset(padded, 0, KeyLength);
-        if (text.Size() > 0) std::memcpy(padded, from, text.Size());
-        from = padded;
+inline __attribute__((always_inline)) bool PartWordTest::TestPart(const Catalogue& cat,
+                                                                  RecordRef device) const {
+    // A device record with the longest id lists and 32 bytes of text after them lies inside the image
+    // from here, so its bytes are read directly; nearer the end the bounds-checked view does it.
+    constexpr size_t Room = DeviceField::PartNumber(255, 255) + KeyLength;
+    const ByteSpan image = cat.Image();
+    if (device < image.Size() && image.Size() - device >= Room) {
+        const uint8_t* record = image.Data() + device;
+        return Test(record + DeviceField::PartNumber(record[DeviceField::PackageCount],
+                                                     record[DeviceField::ConverterCount]));
     }
-    // The key: a to z upper-cased, cut at the first NUL or after 32 bytes. Bytes after its end may follow
-    // in the block; no match is looked for where a word would reach them.
-    alignas(16) uint8_t key[KeyLength];
-    size_t length;
+    return Matches(PartText(cat, device));
+}
+
+inline __attribute__((always_inline)) bool PartWordTest::Test(const uint8_t* key) const {
+    // The key is the text up to its first NUL, at most 32 bytes; bit i of a mask stands for byte i.
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const uint32_t nul = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
-                         uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
-    length = nul ? size_t(std::countr_zero(nul)) : KeyLength;
-    // a to z, moved to -128 to -103 by the shift, are the bytes below -102 as signed values.
-    const __m128i shift = _mm_set1_epi8(char(0x80 - 'a')), letters = _mm_set1_epi8(char(-128 + 26));
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    auto fold = [&](__m128i v) {
-        const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, shift), letters);
-        return _mm_sub_epi8(v, _mm_and_si128(lower, caseBit));
-    };
-    low = fold(low);
-    high = fold(high);
-    bool stored = false;
-    auto bytes = [&] {
-        if (!stored) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(key), low);
-            _mm_store_si128(reinterpret_cast<__m128i*>(key + 16), high);
-            stored = true;
-        }
-        return key;
-    };
-    auto equalAt = [&](const uint8_t(&pattern)[16]) {
-        const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+    auto equalAt = [&](uint8_t c) {
+        const __m128i p = _mm_set1_epi8(char(c));
         return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, p))) |
                uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, p))) << 16;
     };
 #else
-    length = 0;
-    while (length < KeyLength && from[length] != 0)
-        ++length;
-    for (size_t i = 0; i < KeyLength; ++i)
-        key[i] = from[i] >= 'a' && from[i] <= 'z' ? uint8_t(from[i] - 'a' + 'A') : from[i];
-    auto bytes = [&] { return key; };
-    auto equalAt = [&](const uint8_t(&pattern)[16]) {
+    auto equalAt = [&](uint8_t c) {
         uint32_t at = 0;
         for (size_t i = 0; i < KeyLength; ++i)
-            at |= uint32_t(key[i] == pattern[0]) << i;
+            at |= uint32_t(key[i] == c) << i;
         return at;
     };
 #endif
+    const uint32_t nul = equalAt(0);
+    // The bytes before the first NUL: a word occurs at i only when all its bytes are among them.
+    const uint32_t inKey = nul ? (nul & (0u - nul)) - 1 : ~0u;
     for (const Word& w : words_) {
         bool occurs = false;
         const size_t size = w.Bytes.size();
-        if (size > 0 && size <= length) {
-            // The places where the word fits inside the key.
-            const size_t places = length - size + 1;
-            const uint32_t fits = places >= 32 ? ~0u : (1u << places) - 1;
-            uint32_t at = equalAt(w.First) & (equalAt(w.Last) >> (size - 1)) & fits;
+        if (size - 1 < KeyLength) { // 1 to 32 bytes; a longer word occurs in no key
+            // Letters match in either case: the upper-cased word's bytes against both.
+            uint32_t first = equalAt(w.First);
+            if (w.FirstLower != w.First) first |= equalAt(w.FirstLower);
+            uint32_t at = first & (inKey >> (size - 1));
+            if (size > 1) {
+                uint32_t last = equalAt(w.Last);
+                if (w.LastLower != w.Last) last |= equalAt(w.LastLower);
+                at &= last >> (size - 1);
+            }
             if (at != 0 && size <= 2) occurs = true;
             for (; at != 0 && !occurs; at &= at - 1)
-                occurs = std::memcmp(bytes() + std::countr_zero(at) + 1, w.Bytes.data() + 1, size - 2) == 0;
+                occurs = EqualsUpper(key + std::countr_zero(at) + 1, w.Bytes.data() + 1, size - 2);
         }
         if (orMode_ && occurs) return true;
         if (!orMode_ && !occurs) return false;
@@ -170,51 +164,14 @@ bool IsWordStartMatch(std::string_view word, std::string_view key) {
 
 // --- SearchIndex ----------------------------------------------------------------------------------------
 
-SearchIndex::SearchIndex(const Catalogue& cat, bool partLists)
-    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()) {
+SearchIndex::SearchIndex(const Catalogue& cat, bool scans)
+    : mfrRefs_(cat.ManufacturerTable), deviceCount_(cat.DeviceCount()), scans_(scans) {
     mfrStart_.reserve(mfrRefs_.size() + 1);
     for (RecordRef r : mfrRefs_) {
         mfrStart_.push_back(uint32_t(mfrKeys_.size()));
         mfrKeys_ += UpperAZ(cat.Manufacturer(r).Name().substr(0, KeyLength));
     }
     mfrStart_.push_back(uint32_t(mfrKeys_.size()));
-    if (!partLists) return;
-
-    const size_t devices = deviceCount_;
-    partStart_.reserve(devices + 1);
-    partKeys_.reserve(devices * 12);
-    for (RecordRef r : cat.ChipSequence) {
-        if (!cat.IsDevice(r)) continue;
-        partStart_.push_back(uint32_t(partKeys_.size()));
-        char buffer[KeyLength];
-        partKeys_.append(FormPartKey(cat, r, buffer));
-        partKeys_ += '\0'; // keys never hold a NUL, so no match runs from one key into the next
-    }
-    partStart_.push_back(uint32_t(partKeys_.size()));
-
-    // Pair lists in two passes (count, then fill), each device listed once under each pair it holds.
-    constexpr size_t Pairs = 65536;
-    pairStart_.assign(Pairs + 1, 0);
-    std::vector<uint32_t> seenBy(Pairs, UINT32_MAX);
-    auto forEachPair = [&](auto visit) {
-        for (uint32_t d = 0; d < uint32_t(devices); ++d) {
-            const std::string_view key = PartKey(d);
-            for (size_t i = 0; i + 1 < key.size(); ++i) {
-                const size_t pair =
-                    size_t(static_cast<unsigned char>(key[i])) << 8 | static_cast<unsigned char>(key[i + 1]);
-                if (seenBy[pair] == d) continue;
-                seenBy[pair] = d;
-                visit(pair, d);
-            }
-        }
-    };
-    forEachPair([&](size_t pair, uint32_t) { ++pairStart_[pair + 1]; });
-    for (size_t p = 0; p < Pairs; ++p)
-        pairStart_[p + 1] += pairStart_[p];
-    pairDevices_.resize(pairStart_[Pairs]);
-    std::vector<uint32_t> fill(pairStart_.begin(), pairStart_.end() - 1);
-    seenBy.assign(Pairs, UINT32_MAX);
-    forEachPair([&](size_t pair, uint32_t d) { pairDevices_[fill[pair]++] = d; });
 }
 
 std::string_view SearchIndex::MfrKey(size_t i) const {
@@ -223,47 +180,6 @@ std::string_view SearchIndex::MfrKey(size_t i) const {
 
 size_t SearchIndex::MfrPosition(RecordRef r) const {
     return size_t(std::lower_bound(mfrRefs_.begin(), mfrRefs_.end(), r) - mfrRefs_.begin());
-}
-
-std::string_view SearchIndex::PartKey(uint32_t ordinal) const {
-    return std::string_view(partKeys_).substr(partStart_[ordinal],
-                                              partStart_[ordinal + 1] - partStart_[ordinal] - 1);
-}
-
-std::vector<uint32_t> SearchIndex::PartsHolding(std::string_view word) const {
-    std::vector<uint32_t> hits;
-    if (word.empty() || word.size() > KeyLength || word.find('\0') != std::string_view::npos) return hits;
-    if (!HasPartLists()) return hits;
-    if (word.size() == 1) {
-        // One byte: a sweep over all keys, moving a cursor along the keys as the hits come.
-        const std::string_view all(partKeys_);
-        uint32_t device = 0;
-        for (size_t at = all.find(word[0]); at != std::string_view::npos;
-             at = all.find(word[0], partStart_[device + 1])) {
-            while (partStart_[device + 1] <= at)
-                ++device;
-            hits.push_back(device);
-        }
-        return hits;
-    }
-    for (uint32_t d : PairHolders(word))
-        if (word.size() == 2 || KeyHolds(PartKey(d), word)) hits.push_back(d);
-    return hits;
-}
-
-std::span<const uint32_t> SearchIndex::PairHolders(std::string_view word) const {
-    if (word.size() < 2 || !HasPartLists()) return {};
-    size_t best = 0, bestCount = SIZE_MAX;
-    for (size_t i = 0; i + 1 < word.size(); ++i) {
-        const size_t pair =
-            size_t(static_cast<unsigned char>(word[i])) << 8 | static_cast<unsigned char>(word[i + 1]);
-        const size_t count = pairStart_[pair + 1] - pairStart_[pair];
-        if (count < bestCount) {
-            best = pair;
-            bestCount = count;
-        }
-    }
-    return std::span<const uint32_t>(pairDevices_).subspan(pairStart_[best], bestCount);
 }
 
 // --- the search -----------------------------------------------------------------------------------------
@@ -282,9 +198,8 @@ bool IsManufacturerWord(const SearchIndex& index, std::string_view word) {
     return false;
 }
 
-std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
-                                  char (&buffer)[KeyLength]) {
-    return index.HasPartLists() ? index.PartKey(ref.Ordinal) : FormPartKey(cat, ref.Device, buffer);
+std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, char (&buffer)[KeyLength]) {
+    return FormPartKey(cat, ref.Device, buffer);
 }
 
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
@@ -304,79 +219,56 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
             mfrPasses[m] = MfrMatches(mfrWords, index.MfrKey(m));
     }
 
-    // Part words: when most devices are candidates, the index's lists of holders are combined once per
-    // search; for a few candidates each one is tested on its own. A word typed twice counts once.
+    // A word typed twice counts once.
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
-    const bool byIndex =
-        !partWords.empty() && index.HasPartLists() && CandidateList.size() * 8 >= index.DeviceCount();
-    std::vector<uint32_t> holders; // ordinals holding the part words as the mode requires, ascending
-    if (byIndex) {
-        for (size_t i = 0; i < partWords.size(); ++i) {
-            std::vector<uint32_t> hits = index.PartsHolding(partWords[i]);
-            if (i == 0) {
-                holders.swap(hits);
-                continue;
-            }
-            std::vector<uint32_t> combined;
-            if (orMode)
-                std::set_union(holders.begin(), holders.end(), hits.begin(), hits.end(),
-                               std::back_inserter(combined));
-            else
-                std::set_intersection(holders.begin(), holders.end(), hits.begin(), hits.end(),
-                                      std::back_inserter(combined));
-            holders.swap(combined);
-        }
-    }
 
-    const bool testParts = !partWords.empty() && !byIndex;
+    const bool testParts = !partWords.empty();
     const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
     result.FoundList.clear();
+    // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
+    result.FoundList.reserve(CandidateList.size());
     RecordRef lastMfr = 0, lastListed = 0;
     bool haveLast = false, listedAny = false;
     size_t mfrPos = 0;
-    auto consider = [&](const DeviceRef& ref) {
+    // Appends ref to the found lists when it passes the search.
+    auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
         if (!mfrWords.empty()) {
             if (!haveLast || ref.Mfr != lastMfr) {
                 mfrPos = index.MfrPosition(ref.Mfr);
                 lastMfr = ref.Mfr;
                 haveLast = true;
             }
-            if (!mfrPasses[mfrPos]) return;
+            if (!mfrPasses[mfrPos]) return true;
         }
-        if (testParts && !partTest.Test(PartText(cat, ref.Device))) return;
+        if (testParts && !partTest.TestPart(cat, ref.Device)) return true;
         if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
             result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
             lastListed = ref.Mfr;
             listedAny = true;
         }
         result.FoundList.push_back(ref);
+        return true;
     };
 
-    if (!byIndex) {
-        constexpr size_t Ahead = 16;
-        for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
-            if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
-            consider(CandidateList[i]);
-        }
+    // When most devices are candidates, no manufacturer word narrows them and every device found must
+    // hold one given word of three bytes or more, one scan of the catalogue's image for that word (the
+    // longest, mostly the rarest) finds the candidates whose part key holds it, and only those are
+    // considered. Shorter words are found all over the image, in every kind of field, and a manufacturer
+    // word leaves few candidates to test: each candidate is tested on its own then.
+    std::string_view longest;
+    for (const std::string& w : partWords)
+        if (w.size() > longest.size()) longest = w;
+    if (testParts && mfrWords.empty() && (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
+        longest.size() <= KeyLength && index.ScanFor(CandidateList)) {
+        ForEachCandidateHolding(cat, CandidateList, longest, consider);
         return;
     }
-    // Candidates come in ordinal order: walk the holders and find each among the candidates by
-    // galloping from the last one found.
-    auto c = CandidateList.begin();
-    const auto byOrdinal = [](const DeviceRef& r, uint32_t ordinal) { return r.Ordinal < ordinal; };
-    for (uint32_t h : holders) {
-        size_t step = 1;
-        auto hi = c;
-        while (hi != CandidateList.end() && hi->Ordinal < h) {
-            c = hi;
-            hi = size_t(CandidateList.end() - hi) > step ? hi + std::ptrdiff_t(step) : CandidateList.end();
-            step *= 2;
-        }
-        c = std::lower_bound(c, hi, h, byOrdinal);
-        if (c == CandidateList.end()) break;
-        if (c->Ordinal == h) consider(*c);
+    constexpr size_t Ahead = 48; // records fetched ahead of the test
+    for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
+        if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
+        consider(CandidateList[i]);
     }
 }
 

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "core/browser/DeviceRef.h"
+#include "core/browser/WordScan.h"
 #include "core/catalogue/ChipBinThr.h"
 
-#include <span>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,17 +40,22 @@ public:
     // words: upper-cased part words (at least one).
     PartWordTest(const std::vector<std::string>& words, bool orMode);
     // Whether the key made from text holds the words as the mode requires: text runs from the key's first
-    // byte to the end of its buffer; the key is text's first 32 bytes, cut at its first NUL, a to z
-    // upper-cased (a key already upper-cased is taken as it is).
+    // byte to the end of its buffer; the key is text's first 32 bytes, cut at its first NUL, its letters
+    // matched in either case (a key already upper-cased is taken as it is).
     bool Matches(ByteSpan text) const;
-    // The same, inline where the search loops over its candidates.
-    bool Test(ByteSpan text) const;
+    // The same for a device's part number, read from the catalogue's image.
+    bool MatchesPart(const Catalogue& cat, RecordRef device) const;
+    // MatchesPart, inline where the search loops over its candidates.
+    bool TestPart(const Catalogue& cat, RecordRef device) const;
 
 private:
+    // key: 32 readable bytes.
+    bool Test(const uint8_t* key) const;
+
     struct Word {
         std::string Bytes;
-        alignas(16) uint8_t First[16]; // the word's first byte, 16 times
-        alignas(16) uint8_t Last[16];  // its last byte, 16 times
+        // The word's first and last byte as typed (upper-cased) and in lower case.
+        uint8_t First, FirstLower, Last, LastLower;
     };
     std::vector<Word> words_;
     bool orMode_;
@@ -61,41 +67,73 @@ inline ByteSpan PartText(const Catalogue& cat, RecordRef device) {
     return d.Bytes().Sub(d.PartNumberOffset());
 }
 
-// Per-load data of the search: upper-cased keys of every manufacturer and every device's part number.
+// Per-load data of the search: the upper-cased keys of every manufacturer. Part keys are read from the
+// catalogue's image as a search goes (PartWordTest), never kept.
 class SearchIndex {
 public:
-    // With partLists false only the manufacturer keys are made: a search then forms each candidate's part
-    // key as it goes, which is cheaper for a process that searches once than building the lists.
-    explicit SearchIndex(const Catalogue& cat, bool partLists = true);
-    bool HasPartLists() const { return !pairStart_.empty(); }
+    // With scans false a search never scans the catalogue's image for a word but tests each candidate on
+    // its own (the two ways find the same; tests compare them).
+    explicit SearchIndex(const Catalogue& cat, bool scans = true);
+    bool Scans() const { return scans_; }
     size_t MfrCount() const { return mfrRefs_.size(); }
     // Upper-cased first 32 characters of a manufacturer's name, by its position in ManufacturerTable.
     std::string_view MfrKey(size_t mfrPosition) const;
     // Position in ManufacturerTable of the manufacturer record at r (valid for every manufacturer of the
     // candidate lists).
     size_t MfrPosition(RecordRef r) const;
-    // Upper-cased first 32 characters of a device's part number, by device ordinal (with part lists).
-    std::string_view PartKey(uint32_t ordinal) const;
     size_t DeviceCount() const { return deviceCount_; }
-
-    // Ordinals of the devices whose part key holds word, ascending (empty without part lists).
-    std::vector<uint32_t> PartsHolding(std::string_view word) const;
-    // For a word of 2 to 32 bytes (with part lists): the ordinals of the devices whose key holds the word's
-    // rarest pair of bytes, ascending; every device whose key holds the word is among them.
-    std::span<const uint32_t> PairHolders(std::string_view word) const;
+    // Whether a search for a word among these candidates had better scan the image for it than test each
+    // candidate: when scans are allowed and most devices are candidates.
+    bool ScanFor(const DeviceRefList& candidates) const {
+        return scans_ && !candidates.empty() && candidates.size() * 8 >= deviceCount_;
+    }
 
 private:
     std::string mfrKeys_;
     std::vector<uint32_t> mfrStart_;
-    std::vector<RecordRef> mfrRefs_; // ManufacturerTable, sorted by offset it already is
+    RecordTable mfrRefs_; // ManufacturerTable, sorted by offset it already is
     size_t deviceCount_ = 0;
-    std::string partKeys_; // keys joined by NUL (a text never holds one)
-    std::vector<uint32_t> partStart_;
-    // For each pair of bytes, the ordinals of the devices whose part key holds it, ascending: a word of
-    // two or more bytes needs only the keys listed under its rarest pair.
-    std::vector<uint32_t> pairStart_;
-    std::vector<uint32_t> pairDevices_;
+    bool scans_ = true;
 };
+
+// Calls visit(candidate) for the candidates whose part key holds the upper-cased word, in their order,
+// while it returns true, from one scan of the catalogue's image for the word (FindUpperWord): the places
+// found are matched to the candidates' records, whose part keys must hold them. Candidates are in file
+// order (as BuildCandidates makes them).
+template <class Visit>
+void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
+                             Visit visit) {
+    if (word.empty() || word.size() > KeyLength || candidates.empty()) return;
+    const ByteSpan image = cat.Image();
+    const size_t count = candidates.size();
+    size_t c = 0;
+    ScanUpperWord(image.Data(), image.Size(), word, [&](size_t place) -> size_t {
+        // The last candidate whose record starts at or before place, by galloping from the last one:
+        // places come in ascending order, mostly near each other.
+        size_t step = 1, past = c + 1;
+        while (past < count && candidates[past].Device <= place) {
+            c = past;
+            past = std::min(count, past + step);
+            step *= 2;
+        }
+        c = size_t(std::upper_bound(candidates.begin() + std::ptrdiff_t(c) + 1,
+                                    candidates.begin() + std::ptrdiff_t(past), place,
+                                    [](size_t at, const DeviceRef& r) { return at < r.Device; }) -
+                   candidates.begin()) -
+            1;
+        const DeviceRef& ref = candidates[c];
+        if (ref.Device > place) return ref.Device; // before the first candidate
+        const size_t next = c + 1 < count ? candidates[c + 1].Device : SIZE_MAX;
+        // The place counts when the word lies inside the candidate's part key.
+        const ByteSpan text = PartText(cat, ref.Device);
+        if (text.Size() == 0) return next;
+        const size_t keyAt = size_t(text.Data() - image.Data());
+        if (place < keyAt) return keyAt;
+        const size_t keyLength = std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
+        if (place + word.size() <= keyAt + keyLength && !visit(ref)) return SIZE_MAX;
+        return next;
+    });
+}
 
 struct SearchResult {
     DeviceRefList FoundList;
@@ -107,9 +145,8 @@ struct SearchResult {
 // word is a part word, looked for anywhere in part keys.
 bool IsManufacturerWord(const SearchIndex& index, std::string_view word);
 
-// The part key of a candidate: the index's when it has part lists, else formed into buffer.
-std::string_view CandidatePartKey(const Catalogue& cat, const SearchIndex& index, const DeviceRef& ref,
-                                  char (&buffer)[KeyLength]);
+// The part key of a candidate, formed into buffer.
+std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, char (&buffer)[KeyLength]);
 
 // Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,

@@ -2,7 +2,7 @@
 // the count header and version text, the loader body and the lookups over the loaded tables.
 #pragma once
 
-#include "core/base/ImageBuffer.h"
+#include "core/base/LargeMemory.h"
 #include "core/catalogue/ChipFormat.h"
 
 #include <array>
@@ -41,6 +41,9 @@ private:
     long index_;
 };
 
+// A table of record references; ChipSequence holds one per device, so its blocks come from LargeAllocator.
+using RecordTable = std::vector<RecordRef, LargeAllocator<RecordRef>>;
+
 class Catalogue {
 public:
     Catalogue();
@@ -58,15 +61,15 @@ public:
     std::string SourceFile;
     std::string FileError;
 
-    std::vector<RecordRef> ChipSequence; // manufacturers and devices, interleaved in stream order
-    std::vector<RecordRef> ManufacturerTable;
-    std::vector<RecordRef> DeviceDriverTable;
-    std::vector<RecordRef> TypeTable;
-    std::vector<RecordRef> ArchDriverTable;
-    std::vector<RecordRef> AdapterTable;
-    std::vector<RecordRef> BoardTable;
-    std::vector<RecordRef> ConverterTable;
-    std::vector<RecordRef> PackageTable;
+    RecordTable ChipSequence; // manufacturers and devices, interleaved in stream order
+    RecordTable ManufacturerTable;
+    RecordTable DeviceDriverTable;
+    RecordTable TypeTable;
+    RecordTable ArchDriverTable;
+    RecordTable AdapterTable;
+    RecordTable BoardTable;
+    RecordTable ConverterTable;
+    RecordTable PackageTable;
 
     // Empties the nine tables and the lookup indexes, releases ChipImage, sets ChipLoaded false.
     // ChipHeader and ChipVersion stay.

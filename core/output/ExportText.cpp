@@ -1,7 +1,6 @@
 #include "core/output/ExportText.h"
 
 #include <algorithm>
-#include <future>
 
 namespace chip {
 
@@ -102,34 +101,16 @@ bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRo
 }
 
 bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows) {
-    // The lines of one block are made on a second thread while the block before them is written, so that
-    // making the text and the system's copying of it overlap.
-    constexpr size_t RowsPerBlock = 16384;
     // Sorted rows visit the records in no useful order: each row's records are fetched this many rows ahead.
+    // (Making the next block on a second thread while one is written was measured slower on two cores.)
     constexpr size_t PrefetchAhead = 8;
-    auto make = [&](size_t first) {
-        std::string block;
-        block.reserve(RowsPerBlock * 128);
-        if (first == 0) block = ExportHeaderLine() + "\r\n";
-        for (size_t i = first, end = std::min(rows.size(), first + RowsPerBlock); i < end; ++i) {
-            if (i + PrefetchAhead < rows.size()) {
-                cat.Prefetch(rows[i + PrefetchAhead].Device);
-                cat.Prefetch(rows[i + PrefetchAhead].Mfr);
-            }
-            AppendExportRowLine(cat, rows[i], block);
-            block += "\r\n";
+    return WriteLines(f, rows.size(), [&](size_t i, std::string& block) {
+        if (i + PrefetchAhead < rows.size()) {
+            cat.Prefetch(rows[i + PrefetchAhead].Device);
+            cat.Prefetch(rows[i + PrefetchAhead].Mfr);
         }
-        return block;
-    };
-    std::string block = make(0);
-    for (size_t next = RowsPerBlock;; next += RowsPerBlock) {
-        std::future<std::string> following;
-        if (next < rows.size()) following = std::async(std::launch::async, make, next);
-        const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
-        if (!following.valid()) return written;
-        block = following.get();
-        if (!written) return false;
-    }
+        AppendExportRowLine(cat, rows[i], block);
+    });
 }
 
 } // namespace chip

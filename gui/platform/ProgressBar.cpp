@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOptionProgressBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,13 +13,29 @@ ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent) {}
 void ProgressBar::SetPosition(int position) {
     if (position == position_) return;
     position_ = position;
-    update();
+    SchedulePaint();
 }
 
 void ProgressBar::SetMax(int max) {
     if (max == max_) return;
     max_ = max;
-    update();
+    SchedulePaint();
+}
+
+void ProgressBar::SchedulePaint() {
+    constexpr qint64 FrameMs = 16;
+    if (paintScheduled_) return;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : FrameMs;
+    if (since >= FrameMs) {
+        update();
+        return;
+    }
+    // Painted less than a frame ago: the values set meanwhile are painted when the next frame is due.
+    paintScheduled_ = true;
+    QTimer::singleShot(int(FrameMs - since), this, [this] {
+        paintScheduled_ = false;
+        update();
+    });
 }
 
 QSize ProgressBar::sizeHint() const {
@@ -26,6 +43,7 @@ QSize ProgressBar::sizeHint() const {
 }
 
 void ProgressBar::paintEvent(QPaintEvent*) {
+    sincePaint_.start();
     QStyleOptionProgressBar option;
     option.initFrom(this);
     option.minimum = 0;

@@ -1,7 +1,9 @@
-// A progress bar for work that reports often. Setting a value only records it and schedules a repaint:
-// QProgressBar repaints synchronously on every change, which costs more than a small step of work.
+// A progress bar for work that reports often. Setting a value only records it and schedules a repaint, at
+// most one a frame (16 ms): QProgressBar repaints synchronously on every change, and even a scheduled
+// repaint per change costs more than a small step of the work that reports it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace platform {
@@ -22,8 +24,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void SchedulePaint();
+
     int position_ = 0;
     int max_ = 100;
+    QElapsedTimer sincePaint_; // invalid until the first paint
+    bool paintScheduled_ = false;
 };
 
 } // namespace platform

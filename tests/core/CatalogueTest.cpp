@@ -15,7 +15,7 @@ using testsupport::LoadedCatalogue;
 
 namespace {
 
-std::vector<std::string> Names(const chip::Catalogue& c, const std::vector<chip::RecordRef>& refs) {
+std::vector<std::string> Names(const chip::Catalogue& c, const chip::RecordTable& refs) {
     std::vector<std::string> out;
     for (chip::RecordRef r : refs) {
         if (c.IsDevice(r))

@@ -1,5 +1,5 @@
 // The closest search for a text that finds no part: which words are cut, to which pieces, and what the
-// new text finds, with the index's pair lists and without them.
+// new text finds, with scans of the image and with each candidate's key tested.
 #include "core/browser/DeviceBrowser.h"
 #include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
@@ -94,11 +94,11 @@ const std::vector<Case> AllCandidates = {
 
 void RunCases(const std::vector<Case>& cases, const chip::FilterPositions* positions = nullptr) {
     LoadedCatalogue l(MarkingFixture());
-    for (bool partLists : {true, false}) {
-        chip::DeviceBrowser b(l.Cat, partLists);
+    for (bool scans : {true, false}) {
+        chip::DeviceBrowser b(l.Cat, scans);
         b.BuildCandidates(positions ? *positions : chip::AllPositions(l.Cat));
         for (const Case& k : cases) {
-            const std::string where = std::string(k.what) + (partLists ? "" : " (no part lists)");
+            const std::string where = std::string(k.what) + (scans ? "" : " (no scans)");
             b.RunNameSearch(k.text, k.orMode);
             const std::optional<chip::ClosestSearch> c = b.Closest(k.text, k.orMode);
             ASSERT_EQ(c.has_value(), k.closest.has_value()) << where;
@@ -146,8 +146,8 @@ TEST(ClosestSearch, NothingWithoutCandidates) {
 }
 
 TEST(ClosestSearch, FewCandidatesOfManyDevices) {
-    // Fewer than an eighth of the devices as candidates: each candidate's key is tested instead of the
-    // pair lists; both ways give the same pieces.
+    // Fewer than an eighth of the devices as candidates: each candidate's key is tested instead of a
+    // scan of the image; both ways give the same pieces.
     ChipWriter w;
     w.Adapter(1, "ADP1").Mfr("M");
     for (int i = 0; i < 40; ++i)

@@ -820,7 +820,7 @@ private:
     }
 
     // The window against the core's search over the window's own boxes, text and mode; a second core browser
-    // without part lists searches each candidate's key itself, so the index's shortcuts are checked too.
+    // that never scans the image tests each candidate's key itself, so the scans are checked too.
     QString CheckList() {
         const std::string text = ToWin1252(w_.Part->text());
         const bool orMode = w_.mOr->isChecked();

@@ -20,7 +20,7 @@ using chip::DeviceRefList;
 class Run {
 public:
     Run(const Catalogue& cat, uint64_t seed)
-        : cat_(cat), rng_(seed), full_(cat, /*partLists=*/true), lean_(cat, /*partLists=*/false) {}
+        : cat_(cat), rng_(seed), full_(cat, /*scans=*/true), lean_(cat, /*scans=*/false) {}
 
     std::vector<std::string> Problems;
 
@@ -130,7 +130,7 @@ private:
         const std::string where = Where(p, text, orMode);
         const DeviceRefList& found = full_.Found.FoundList;
         if (!(found == lean_.Found.FoundList) || full_.Found.MfrList != lean_.Found.MfrList)
-            Broken(where + ": the search with and without part lists differs");
+            Broken(where + ": the search with and without scans differs");
         // One manufacturer entry per run of rows of one manufacturer record.
         size_t runs = 0;
         for (size_t i = 0; i < found.size(); ++i)
@@ -171,7 +171,7 @@ private:
         }
     }
 
-    // The closest search with and without part lists against a plain model of the rule: each part word
+    // The closest search with and without scans against a plain model of the rule: each part word
     // that no candidate's key holds becomes its longest leading piece of 3 or more characters that one
     // holds; the new text finds what a search of it finds.
     void CheckClosest(const std::string& where, const std::string& text, bool orMode) {
@@ -180,7 +180,7 @@ private:
         if (closest.has_value() != lean.has_value() ||
             (closest &&
              (closest->Text != lean->Text || !(closest->Found.FoundList == lean->Found.FoundList))))
-            Broken(where + ": the closest search with and without part lists differs");
+            Broken(where + ": the closest search with and without scans differs");
         if (!full_.Found.FoundList.empty()) {
             if (closest) Broken(where + ": a closest search offered for a search that finds parts");
             return;

@@ -106,7 +106,7 @@ int RunList(const ListOptions& o) {
     const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
                                     BoxPosition(o.Board, cat.BoardTable.size(), "board"),
                                     BoxPosition(o.Package, cat.PackageTable.size(), "package")};
-    chip::DeviceBrowser b(cat, /*partLists=*/false); // one search: testing each candidate is cheaper
+    chip::DeviceBrowser b(cat);
     b.BuildCandidates(pos);
     const std::string search = chip::Utf8ToWin1252(o.Search);
     b.RunNameSearch(search, o.OrMode);

@@ -1,0 +1,43 @@
+// Finding a word in a long run of bytes: the part keys of a whole catalogue, or its image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace chip {
+
+// Whether the bytes at data, a to z upper-cased, are the upper-cased word's n bytes.
+inline bool EqualsUpper(const uint8_t* data, const char* word, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = data[i];
+        if ((c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c) != uint8_t(word[i])) return false;
+    }
+    return true;
+}
+
+// The first place at or after from where the upper-cased word (1 byte or more) occurs in data[0, size)
+// when the bytes' a to z are read as A to Z; size when there is none. Many places at a time are tested for
+// the word's first and last byte with vector compares (AVX2 where the processor has it, else SSE2 on
+// x86-64, a plain loop elsewhere); only where both agree are the bytes between compared. Nothing before
+// data or at size and beyond is read.
+size_t FindUpperWord(const uint8_t* data, size_t size, std::string_view word, size_t from);
+
+// Visits every place where FindUpperWord finds the word, in ascending order: onHit(place) returns the place
+// to go on from (more than place; size or more stops the scan).
+template <class OnHit>
+void ScanUpperWord(const uint8_t* data, size_t size, std::string_view word, OnHit onHit) {
+    for (size_t at = FindUpperWord(data, size, word, 0); at < size; at = FindUpperWord(data, size, word, at))
+        at = onHit(at);
+}
+
+namespace detail {
+// The vector loops of FindUpperWord, 32 and 16 places at a time: each gives the first place in [from, end)
+// (end: the last place where the word fits, plus one) at which the first and last bytes agree and the rest
+// compares equal, or end; they stop early, at a place they leave untested, when fewer than their width
+// of places remain (the caller tests those one by one).
+size_t FindUpperWordAvx2(const uint8_t* data, size_t end, std::string_view word, size_t from);
+size_t FindUpperWordSse2(const uint8_t* data, size_t end, std::string_view word, size_t from);
+} // namespace detail
+
+} // namespace chip
