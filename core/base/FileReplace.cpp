@@ -87,6 +87,15 @@ void SyncFolder(const std::string& folder) {
 
 } // namespace
 
+void StartWriteback(std::FILE* f) {
+#if defined(__linux__)
+    if (std::fflush(f) != 0) return; // the error stays with f for its writer to see
+    ::sync_file_range(::fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)f;
+#endif
+}
+
 WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body,
                                 const std::vector<ProtectedFile>& protectedFiles) {
     // "<path>: cannot <what>: <reason>"

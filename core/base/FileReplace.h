@@ -31,4 +31,9 @@ struct ProtectedFile {
 WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body,
                                 const std::vector<ProtectedFile>& protectedFiles = {});
 
+// Asks the system to start writing to disk what has been written to f so far, without waiting for it:
+// a long write that calls it every few megabytes leaves little for the flush at its end. Nothing happens
+// for a pipe or terminal, or where the system has no such request.
+void StartWriteback(std::FILE* f);
+
 } // namespace chip

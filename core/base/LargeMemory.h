@@ -11,6 +11,16 @@
 
 namespace chip {
 
+// Asks the processor to fetch the cache line at p ahead of its use. (GCC 12 drops a __builtin_prefetch
+// behind a bounds test of a member as if it had no effect; the instruction itself stays.)
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // Blocks of at least this many bytes are mapped on their own.
 constexpr size_t LargeBlockBytes = size_t(2) << 20;
 

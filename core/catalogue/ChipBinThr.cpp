@@ -135,10 +135,10 @@ int Catalogue::BoardIndexOf(uint8_t adapterId, uint8_t boardId) const {
 }
 
 std::string_view Catalogue::BoardName(uint8_t adapterId, uint8_t boardId) const {
-    // Adapter 10 is the one adapter whose board 0 is a real board.
-    if (boardId == 0 && adapterId != 10) return "none";
-    const int pos = BoardPosition(adapterId, boardId);
-    return pos < 0 ? std::string_view("not found") : Board(pos).Name();
+    const int source = BoardNameSource(adapterId, boardId);
+    return source == BoardNone       ? std::string_view("none")
+           : source == BoardNotFound ? std::string_view("not found")
+                                     : Board(size_t(source)).Name();
 }
 
 // --- LoadChipBin ---------------------------------------------------------------------------------------
@@ -289,7 +289,7 @@ bool LoadChipBin::ParseAvailable(size_t available, bool final) {
         const RecordRef r = RecordRef(pos);
         // Each record's end must be found before the next one is known, so the walk waits on every
         // cache miss in turn; asking for the bytes some thirty records ahead keeps them arriving in time.
-        if (size - r > 1024) __builtin_prefetch(image + r + 1024);
+        if (size - r > 1024) PrefetchLine(image + r + 1024);
         const uint8_t storedKind = image[r + KindAt];
         const RecordInfo rec = RecordLength(image, size, r);
         if (rec.Length == 0 && !final) {

@@ -88,8 +88,8 @@ public:
     // other than the file's, whose records would each be a cache miss).
     void Prefetch(RecordRef r) const {
         if (r < ImageSize) {
-            __builtin_prefetch(ChipImage.get() + r);
-            if (r + 64 < ImageSize) __builtin_prefetch(ChipImage.get() + r + 64);
+            PrefetchLine(ChipImage.get() + r);
+            if (r + 64 < ImageSize) PrefetchLine(ChipImage.get() + r + 64);
         }
     }
     DeviceRecord Device(RecordRef r) const { return DeviceRecord(Image().Sub(r)); }
@@ -121,6 +121,14 @@ public:
     std::string_view AdapterName(uint8_t id) const;             // empty when none
     int BoardIndexOf(uint8_t adapterId, uint8_t boardId) const; // BoardTable size for none / board 0
     std::string_view BoardName(uint8_t adapterId, uint8_t boardId) const; // "none" / "not found"
+    // Where BoardName's text comes from: a BoardTable position, BoardNone or BoardNotFound.
+    static constexpr int BoardNone = -1, BoardNotFound = -2;
+    int BoardNameSource(uint8_t adapterId, uint8_t boardId) const {
+        // Adapter 10 is the one adapter whose board 0 is a real board.
+        if (boardId == 0 && adapterId != 10) return BoardNone;
+        const int pos = BoardPosition(adapterId, boardId);
+        return pos < 0 ? BoardNotFound : pos;
+    }
 
     // Position of the first record with the id in its table, or -1. Built once per load.
     int PackagePositionById(uint16_t id) const { return Lookup(packageFirst_, id); }

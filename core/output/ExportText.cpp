@@ -1,6 +1,8 @@
 #include "core/output/ExportText.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace chip {
 
@@ -64,52 +66,241 @@ WriteResult WriteExportFile(const std::string& path, const Catalogue& cat, const
         path, [&](std::FILE* f) { return WriteExportText(f, cat, rows); }, protectedFiles);
 }
 
-void AppendExportRowLine(const Catalogue& cat, const DeviceRef& ref, std::string& out) {
-    for (size_t c = 0; c < ExportFieldCount; ++c) {
-        if (c > 0) out += ' ';
-        const size_t begin = out.size();
-        AppendCellText(cat, ref, int(c), out);
-        const size_t width = ColumnTable[c].Export->Width;
-        if (out.size() - begin < width) out.append(width - (out.size() - begin), ' ');
+namespace {
+
+// Bytes that a write may touch beyond what it keeps: padding and short pieces are stored 32 bytes at a time.
+constexpr size_t Overrun = 32;
+
+// Lines are written into a block of bytes [Next, End); Room(n) makes sure that n bytes fit at Next.
+// StringSink grows a string; FileSink writes the full block to a file and starts it anew.
+struct StringSink {
+    explicit StringSink(std::string& out) : out_(out), used_(out.size()) { Grow(256); }
+    ~StringSink() { out_.resize(size_t(Next - out_.data())); }
+    void Room(size_t n) {
+        if (size_t(End - Next) < n) Grow(n);
     }
+    char* Next = nullptr;
+    char* End = nullptr;
+
+private:
+    void Grow(size_t n) {
+        if (Next) used_ = size_t(Next - out_.data());
+        out_.resize(std::max(out_.size() * 2, used_ + n));
+        Next = out_.data() + used_;
+        End = out_.data() + out_.size();
+    }
+    std::string& out_;
+    size_t used_;
+};
+
+class FileSink {
+public:
+    // Blocks of about this size are written whole.
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+    static constexpr size_t WritebackBytes = size_t(8) << 20;
+
+    explicit FileSink(std::FILE* f) : f_(f) { Resize(BlockBytes); }
+    void Room(size_t n) {
+        if (size_t(End - Next) < n) MakeRoom(n);
+    }
+    // Writes what the block holds; false once a write has failed.
+    bool Flush() {
+        const size_t n = size_t(Next - block_.get());
+        if (ok_ && n > 0 && std::fwrite(block_.get(), 1, n, f_) != n) ok_ = false;
+        Next = block_.get();
+        // The disk takes the text while the rest is made, rather than all of it in the flush at the end.
+        unsynced_ += n;
+        if (ok_ && unsynced_ >= WritebackBytes) {
+            StartWriteback(f_);
+            unsynced_ = 0;
+        }
+        return ok_;
+    }
+    bool Full() const { return size_t(Next - block_.get()) >= BlockBytes; }
+    char* Next = nullptr;
+    char* End = nullptr;
+
+private:
+    void MakeRoom(size_t n) {
+        Flush();
+        if (size_t(End - Next) < n) Resize(n); // a text longer than a block
+    }
+    void Resize(size_t n) {
+        size_ = n + Overrun;
+        block_ = std::make_unique<char[]>(size_);
+        Next = block_.get();
+        End = Next + size_;
+    }
+    std::FILE* f_;
+    std::unique_ptr<char[]> block_;
+    size_t size_ = 0;
+    size_t unsynced_ = 0;
+    bool ok_ = true;
+};
+
+template <class Sink>
+inline void PutText(Sink& sink, std::string_view text) {
+    sink.Room(text.size() + Overrun);
+    std::memcpy(sink.Next, text.data(), text.size());
+    sink.Next += text.size();
+}
+
+// Blanks from a text of written bytes to width.
+template <class Sink>
+inline void PutPadding(Sink& sink, size_t written, size_t width) {
+    if (written >= width) return;
+    const size_t pad = width - written;
+    sink.Room(pad + Overrun);
+    if (pad <= Overrun)
+        std::memset(sink.Next, ' ', Overrun);
+    else
+        std::memset(sink.Next, ' ', pad);
+    sink.Next += pad;
+}
+
+size_t FieldWidth(size_t field) {
+    return ColumnTable[field].Export->Width;
+}
+
+} // namespace
+
+ExportLineFormatter::ExportLineFormatter(const Catalogue& cat) : cat_(cat) {
+    static_assert(ColManufacturer == 0 && ColPartNumber == 1 && ColPackage == 2 && ColBoard == 3 &&
+                  ColConverter == 4 && ColAdapter == 5 && ColLevel == 6 && ExportFieldCount == 7);
+    for (size_t i = 0; i < cat.PackageTable.size(); ++i)
+        packages_.push_back(Add(ColPackage, cat.Package(i).Name()));
+    for (size_t i = 0; i < cat.ConverterTable.size(); ++i)
+        converters_.push_back(Add(ColConverter, cat.Converter(i).Name()));
+    for (size_t i = 0; i < cat.BoardTable.size(); ++i)
+        boards_.push_back(Add(ColBoard, cat.Board(i).Name()));
+    for (size_t i = 0; i < cat.AdapterTable.size(); ++i)
+        adapters_.push_back(Add(ColAdapter, cat.Adapter(i).Name()));
+    noPackage_ = Add(ColPackage, {});
+    noConverter_ = Add(ColConverter, {});
+    noneBoard_ = Add(ColBoard, "none");
+    boardNotFound_ = Add(ColBoard, "not found");
+    noAdapter_ = Add(ColAdapter, {});
+    for (size_t level = 0; level < levels_.size(); ++level)
+        levels_[level] = Add(ColLevel, std::to_string(level + 1));
+    pool_.append(Overrun, ' '); // short pieces are copied Overrun bytes at a time
+}
+
+ExportLineFormatter::Piece ExportLineFormatter::Add(size_t field, std::string_view text) {
+    const Piece piece{uint32_t(pool_.size()), uint32_t(1 + std::max(text.size(), FieldWidth(field)))};
+    pool_ += ' ';
+    AppendPadded(pool_, text, FieldWidth(field));
+    return piece;
+}
+
+template <class Sink>
+void ExportLineFormatter::WriteNameList(const DeviceRecord& d, bool packages, Sink& sink) const {
+    const int count = packages ? d.PackageCount() : d.ConverterCount();
+    auto position = [&](int i) {
+        return packages ? cat_.PackagePositionById(d.PackageId(i))
+                        : cat_.ConverterPositionById(d.ConverterId(i));
+    };
+    const std::vector<Piece>& pieces = packages ? packages_ : converters_;
+    Piece piece = packages ? noPackage_ : noConverter_;
+    if (count == 1) {
+        // Nearly every device: one name, padded already.
+        const int pos = position(0);
+        if (pos >= 0) piece = pieces[size_t(pos)];
+    } else if (count > 1) {
+        // Catalogue::AppendNameList's rules: names joined by ", ", none for a name that is not found, and
+        // no separator while nothing is written.
+        sink.Room(1);
+        *sink.Next++ = ' ';
+        size_t written = 0;
+        for (int i = 0; i < count; ++i) {
+            const int pos = position(i);
+            if (pos < 0) continue;
+            if (written > 0) {
+                PutText(sink, ", ");
+                written += 2;
+            }
+            const std::string_view name =
+                packages ? cat_.Package(size_t(pos)).Name() : cat_.Converter(size_t(pos)).Name();
+            PutText(sink, name);
+            written += name.size();
+        }
+        PutPadding(sink, written, FieldWidth(packages ? ColPackage : ColConverter));
+        return;
+    }
+    sink.Room(std::max<size_t>(piece.Size, Overrun));
+    std::memcpy(sink.Next, pool_.data() + piece.At, piece.Size <= Overrun ? Overrun : piece.Size);
+    sink.Next += piece.Size;
+}
+
+template <class Sink>
+void ExportLineFormatter::Write(const DeviceRef& ref, Sink& sink) const {
+    // A piece of a table: short ones are copied Overrun bytes at a time, the pool has them to read.
+    auto put = [&](const Piece& piece) {
+        sink.Room(std::max<size_t>(piece.Size, Overrun));
+        if (piece.Size <= Overrun)
+            std::memcpy(sink.Next, pool_.data() + piece.At, Overrun);
+        else
+            std::memcpy(sink.Next, pool_.data() + piece.At, piece.Size);
+        sink.Next += piece.Size;
+    };
+    const DeviceRecord d = cat_.Device(ref.Device);
+    const std::string_view mfr = cat_.Manufacturer(ref.Mfr).Name();
+    PutText(sink, mfr);
+    PutPadding(sink, mfr.size(), FieldWidth(ColManufacturer));
+    const std::string_view part = d.PartNumber();
+    sink.Room(1);
+    *sink.Next++ = ' ';
+    PutText(sink, part);
+    PutPadding(sink, part.size(), FieldWidth(ColPartNumber));
+    WriteNameList(d, true, sink);
+    const int board = cat_.BoardNameSource(d.AdapterId(), d.BoardId());
+    put(board == Catalogue::BoardNone       ? noneBoard_
+        : board == Catalogue::BoardNotFound ? boardNotFound_
+                                            : boards_[size_t(board)]);
+    WriteNameList(d, false, sink);
+    const int adapter = cat_.AdapterIndexOf(d.AdapterId());
+    put(adapter < 0 ? noAdapter_ : adapters_[size_t(adapter)]);
+    put(levels_[d.Level()]);
+}
+
+void ExportLineFormatter::Append(const DeviceRef& ref, std::string& out) const {
+    StringSink sink(out);
+    Write(ref, sink);
 }
 
 namespace {
-// The header line, then each line that appendLine(i, block) appends for rows 0 to rowCount-1, each ended
-// by CR LF, written in blocks of about BlockBytes.
-constexpr size_t BlockBytes = size_t(1) << 20;
-
-template <class AppendLine>
-bool WriteLines(std::FILE* f, size_t rowCount, AppendLine appendLine) {
-    std::string block;
-    block.reserve(BlockBytes + 4096);
-    block = ExportHeaderLine() + "\r\n";
+// The header line, then the line that writeLine(i, sink) writes for each of rows 0 to rowCount-1, each
+// ended by CR LF, written in blocks of about FileSink::BlockBytes.
+template <class WriteLine>
+bool WriteLines(std::FILE* f, size_t rowCount, WriteLine writeLine) {
+    FileSink sink(f);
+    const std::string header = ExportHeaderLine() + "\r\n";
+    PutText(sink, header);
     for (size_t i = 0; i < rowCount; ++i) {
-        appendLine(i, block);
-        block += "\r\n";
-        if (block.size() >= BlockBytes) {
-            if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) return false;
-            block.clear();
-        }
+        writeLine(i, sink);
+        sink.Room(2);
+        sink.Next[0] = '\r';
+        sink.Next[1] = '\n';
+        sink.Next += 2;
+        if (sink.Full() && !sink.Flush()) return false;
     }
-    return std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    return sink.Flush();
 }
 } // namespace
 
 bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
-    return WriteLines(f, rowCount, [&](size_t i, std::string& block) { block += ExportRowLine(row(i)); });
+    return WriteLines(f, rowCount, [&](size_t i, FileSink& sink) { PutText(sink, ExportRowLine(row(i))); });
 }
 
 bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows) {
     // Sorted rows visit the records in no useful order: each row's records are fetched this many rows ahead.
-    // (Making the next block on a second thread while one is written was measured slower on two cores.)
-    constexpr size_t PrefetchAhead = 8;
-    return WriteLines(f, rows.size(), [&](size_t i, std::string& block) {
+    constexpr size_t PrefetchAhead = 16;
+    const ExportLineFormatter format(cat);
+    return WriteLines(f, rows.size(), [&](size_t i, FileSink& sink) {
         if (i + PrefetchAhead < rows.size()) {
             cat.Prefetch(rows[i + PrefetchAhead].Device);
             cat.Prefetch(rows[i + PrefetchAhead].Mfr);
         }
-        AppendExportRowLine(cat, rows[i], block);
+        format.Write(rows[i], sink);
     });
 }
 

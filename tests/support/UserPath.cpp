@@ -255,12 +255,13 @@ private:
 
     // The export file's lines and the printed list's texts of every row in the present order.
     void CheckOutput(const std::string& where) {
+        const chip::ExportLineFormatter format(cat_);
         for (size_t i = 0; i < full_.RowCount(); ++i) {
             const chip::DeviceRow row = full_.Row(i);
             const std::string line = chip::ExportRowLine(row);
             // The line made straight from the catalogue is the same.
             std::string direct = "x";
-            chip::AppendExportRowLine(cat_, full_.Found.FoundList[i], direct);
+            format.Append(full_.Found.FoundList[i], direct);
             if (direct.compare(1, std::string::npos, line) != 0)
                 Broken(where + ": export line " + std::to_string(i) +
                        " differs when made from the catalogue");
