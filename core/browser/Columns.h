@@ -14,10 +14,11 @@ namespace chip {
 
 // How SortRows builds a column's keys.
 enum class SortKeyKind {
-    RankedById,   // the text depends only on a small id of the row: each id's text is built and ranked once
-    TextWords,    // many distinct texts: 8-byte words compared as integers, then the rest as text
-    RankedByText, // few distinct texts among many rows (converter lists): each distinct text ranked once
-    Number,       // a number of the device record
+    RankedById,     // the text depends only on a small id of the row: each id's text is built and ranked once
+    TextWords,      // many distinct texts: 8-byte words compared as integers, then the rest as text
+    RankedByIdList, // a name list, which depends only on the ids the record lists: each distinct list ranked
+                    // once
+    Number,         // a number of the device record
 };
 
 // A field of the export line. The exported columns are the first ones, in column order.
@@ -74,7 +75,7 @@ inline constexpr std::array<ColumnInfo, ColumnCount> ColumnTable = {{
      .Export = ExportField{.Width = 14},
      .Report = ReportColumn{.CaptionLeft = 54.61, .DetailLeft = 54.61},
      .SortName = "package",
-     .SortKey = SortKeyKind::TextWords},
+     .SortKey = SortKeyKind::RankedByIdList},
     {.Id = ColBoard,
      .Caption = "DB/SB",
      .ListWidth = 100,
@@ -91,7 +92,7 @@ inline constexpr std::array<ColumnInfo, ColumnCount> ColumnTable = {{
      .Export = ExportField{.Width = 25},
      .Report = ReportColumn{.CaptionLeft = 102.87, .DetailLeft = 102.87},
      .SortName = "converter",
-     .SortKey = SortKeyKind::RankedByText},
+     .SortKey = SortKeyKind::RankedByIdList},
     {.Id = ColAdapter,
      .Caption = "Adapter",
      .ListWidth = 90,

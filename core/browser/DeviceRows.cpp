@@ -276,51 +276,95 @@ void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std
         keys[i].Key1 = rank.at(RankId(cat, column, rows[i]));
 }
 
-// The texts of a TextWords column, one per row. Name lists are built into arena, which must outlive the
-// texts.
-std::vector<std::string_view> RowTexts(const Catalogue& cat, int column, const DeviceRefList& rows,
-                                       std::string& arena) {
+// The part numbers of the rows (the TextWords column), views into the catalogue's image.
+std::vector<std::string_view> PartNumbers(const Catalogue& cat, const DeviceRefList& rows) {
     std::vector<std::string_view> texts(rows.size());
     constexpr size_t Ahead = 8; // records fetched this many rows ahead: rows may be in any order
-    if (column == ColPartNumber) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
-            texts[i] = cat.Device(rows[i].Device).PartNumber();
-        }
-        return texts;
-    }
-    std::vector<size_t> arenaStart(rows.size() + 1); // name lists can add up to more than 4 GiB
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
-        arenaStart[i] = arena.size();
-        cat.AppendNameList(rows[i].Device, column == ColPackage, arena);
+        texts[i] = cat.Device(rows[i].Device).PartNumber();
     }
-    arenaStart[rows.size()] = arena.size();
-    for (size_t i = 0; i < rows.size(); ++i)
-        texts[i] = std::string_view(arena).substr(arenaStart[i], arenaStart[i + 1] - arenaStart[i]);
     return texts;
 }
 
-// Keys[i].Key1 := the rank of texts[i] among the distinct texts, each of which is sorted once.
-void RankDistinctTexts(const std::vector<std::string_view>& texts, std::vector<SortKey>& keys) {
-    std::unordered_map<std::string_view, uint32_t> idOf;
-    std::vector<std::string_view> distinct;
-    std::vector<uint32_t> rowId(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const auto [at, added] = idOf.try_emplace(texts[i], uint32_t(distinct.size()));
-        if (added) distinct.push_back(texts[i]);
-        rowId[i] = at->second;
+// Dense ranks of the distinct texts text(0) .. text(count - 1): equal texts share a rank, ranks follow
+// the ordinal order. Gives each one's rank and the highest.
+template <class Text>
+std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return OrdinalCompare(text(a), text(b)) < 0; });
+    std::vector<uint32_t> rankOf(count, 0);
+    top = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && text(order[i]) != text(order[i - 1])) ++top;
+        rankOf[order[i]] = top;
     }
-    std::vector<SortKey> order(distinct.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = {0, uint32_t(i), 0, 0};
-    SortByText(order.begin(), order.end(), distinct, +1, 0);
-    std::vector<uint32_t> rank(distinct.size());
-    for (size_t r = 0; r < order.size(); ++r)
-        rank[order[r].Index] = uint32_t(r);
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i].Key1 = rank[rowId[i]];
+    return rankOf;
 }
+
+// Ranks of the name lists (packages or converters) of devices: a device's list depends only on the ids
+// its record lists, so each distinct run of id bytes is named and ranked once. A list of one id, nearly
+// every device's, finds its run by the id itself.
+class NameListRanks {
+public:
+    NameListRanks(const Catalogue& cat, bool packages, size_t count) : cat_(cat), packages_(packages) {
+        distinctOf_.assign(count, Unlisted);
+    }
+    // Device i of the count.
+    void Add(size_t i, RecordRef device) {
+        const DeviceRecord d = cat_.Device(device);
+        const size_t count = packages_ ? d.PackageCount() : d.ConverterCount();
+        if (count == 1) {
+            const uint16_t id = packages_ ? d.PackageId(0) : d.ConverterId(0);
+            int32_t& slot = single_[id];
+            if (slot < 0) slot = int32_t(Distinct(device));
+            distinctOf_[i] = uint32_t(slot);
+            return;
+        }
+        const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
+        // The id bytes lie inside the record, before its part number.
+        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
+        const auto [at, added] =
+            idsOf_.try_emplace(std::string_view(reinterpret_cast<const char*>(ids.Data()), ids.Size()), 0);
+        if (added) at->second = Distinct(device);
+        distinctOf_[i] = at->second;
+    }
+    // Names and ranks the distinct lists; then Of(i) is device i's rank (0 for one never added).
+    void Rank() {
+        std::string arena;
+        std::vector<size_t> start;
+        for (RecordRef device : firstOf_) {
+            start.push_back(arena.size());
+            cat_.AppendNameList(device, packages_, arena);
+        }
+        start.push_back(arena.size());
+        rankOf_ = RankDistinct(
+            firstOf_.size(),
+            [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); },
+            top_);
+    }
+    uint32_t Of(size_t i) const { return distinctOf_[i] == Unlisted ? 0 : rankOf_[distinctOf_[i]]; }
+    uint32_t Top() const { return top_; }
+    size_t size() const { return distinctOf_.size(); }
+
+private:
+    static constexpr uint32_t Unlisted = UINT32_MAX;
+    uint32_t Distinct(RecordRef device) {
+        firstOf_.push_back(device);
+        return uint32_t(firstOf_.size() - 1);
+    }
+    const Catalogue& cat_;
+    bool packages_;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> distinctOf_;
+    std::vector<int32_t> single_ = std::vector<int32_t>(65536, -1);
+    std::unordered_map<std::string_view, uint32_t> idsOf_;
+    std::vector<RecordRef> firstOf_;
+    std::vector<uint32_t> rankOf_;
+    uint32_t top_ = 0;
+};
 
 // The rows of a column in sorted order: Keys[i].Index is the position in rows of the i-th row.
 class ColumnOrder {
@@ -335,11 +379,18 @@ public:
             RankedKeys(cat, column, rows, Keys);
             break;
         case SortKeyKind::TextWords:
-            texts_ = RowTexts(cat, column, rows, arena_);
+            texts_ = PartNumbers(cat, rows);
             break;
-        case SortKeyKind::RankedByText: {
-            std::string arena;
-            RankDistinctTexts(RowTexts(cat, column, rows, arena), Keys);
+        case SortKeyKind::RankedByIdList: {
+            constexpr size_t Ahead = 8; // records fetched this many rows ahead: rows may be in any order
+            NameListRanks lists(cat, column == ColPackage, rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
+                lists.Add(i, rows[i].Device);
+            }
+            lists.Rank();
+            for (size_t i = 0; i < rows.size(); ++i)
+                Keys[i].Key1 = lists.Of(i);
             break;
         }
         case SortKeyKind::Number: // the level byte, the only numeric column
@@ -362,7 +413,6 @@ public:
 
 private:
     std::vector<std::string_view> texts_;
-    std::string arena_;
 };
 
 // Rows reordered by their keys' Index.
@@ -487,58 +537,14 @@ ColumnRanks RanksById(const Catalogue& cat, int column) {
                        [&](size_t d) { return distinctOf[d] == Unlisted ? 0 : rankOf[distinctOf[d]]; });
 }
 
-// Dense ranks of the distinct texts text(0) .. text(count - 1): equal texts share a rank, ranks follow
-// the ordinal order. Gives each one's rank and the highest.
-template <class Text>
-std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
-    std::vector<uint32_t> order(count);
-    for (uint32_t i = 0; i < count; ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return OrdinalCompare(text(a), text(b)) < 0; });
-    std::vector<uint32_t> rankOf(count, 0);
-    top = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && text(order[i]) != text(order[i - 1])) ++top;
-        rankOf[order[i]] = top;
-    }
-    return rankOf;
-}
-
-// The ranks of a name-list column (packages, converters): a device's list depends only on the ids its
-// record lists, so each distinct run of id bytes is named and ranked once.
+// The ranks of a name-list column (packages, converters) over every device.
 ColumnRanks RanksByIdList(const Catalogue& cat, int column) {
-    const bool packages = column == ColPackage;
-    constexpr uint32_t Unlisted = UINT32_MAX;
-    std::vector<uint32_t, LargeAllocator<uint32_t>> distinctOf(cat.DeviceCount(), Unlisted);
-    std::unordered_map<std::string_view, uint32_t> idOf;
-    std::vector<RecordRef> firstOf;
+    NameListRanks lists(cat, column == ColPackage, cat.DeviceCount());
     ForEachDevice(cat, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
-        if (!mfr) return;
-        const DeviceRecord d = cat.Device(device);
-        const size_t from = packages ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
-        const size_t count = packages ? d.PackageCount() : d.ConverterCount();
-        // The id bytes lie inside the record, before its part number.
-        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
-        const auto [at, added] =
-            idOf.try_emplace(std::string_view(reinterpret_cast<const char*>(ids.Data()), ids.Size()),
-                             uint32_t(firstOf.size()));
-        if (added) firstOf.push_back(device);
-        distinctOf[ordinal] = at->second;
+        if (mfr) lists.Add(ordinal, device);
     });
-    std::string arena;
-    std::vector<size_t> start;
-    for (RecordRef device : firstOf) {
-        start.push_back(arena.size());
-        cat.AppendNameList(device, packages, arena);
-    }
-    start.push_back(arena.size());
-    uint32_t top = 0;
-    const std::vector<uint32_t> rankOf = RankDistinct(
-        firstOf.size(),
-        [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); }, top);
-    return ColumnRanks(distinctOf.size(), top,
-                       [&](size_t d) { return distinctOf[d] == Unlisted ? 0 : rankOf[distinctOf[d]]; });
+    lists.Rank();
+    return ColumnRanks(lists.size(), lists.Top(), [&](size_t d) { return lists.Of(d); });
 }
 
 // The ranks of the part numbers: every device's text sorted once, by its first twelve bytes as numbers,
@@ -654,13 +660,12 @@ ColumnRanks SortRanks::Build(int column) const {
         });
         return ColumnRanks(level.size(), top, [&](size_t d) { return level[d]; });
     }
-    case SortKeyKind::RankedByText:
+    case SortKeyKind::RankedByIdList:
         return RanksByIdList(cat_, column);
     case SortKeyKind::TextWords:
         break;
     }
-    // Package lists are many and distinct, but each still depends only on the ids its record lists.
-    return column == ColPartNumber ? PartNumberRanks(cat_) : RanksByIdList(cat_, column);
+    return PartNumberRanks(cat_);
 }
 
 void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction, SortRanks* ranks) {
