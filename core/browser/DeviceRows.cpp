@@ -291,16 +291,20 @@ std::vector<std::string_view> PartNumbers(const Catalogue& cat, const DeviceRefL
 // the ordinal order. Gives each one's rank and the highest.
 template <class Text>
 std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
-    std::vector<uint32_t> order(count);
-    for (uint32_t i = 0; i < count; ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return OrdinalCompare(text(a), text(b)) < 0; });
+    std::vector<std::string_view> texts(count);
+    std::vector<SortKey> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        texts[i] = text(i);
+        order[i] = {0, uint32_t(i), 0, 0};
+    }
+    // Lists of many distinct texts (a catalogue's package lists run to hundreds of thousands) are
+    // sorted by their words as numbers.
+    SortByText(order.begin(), order.end(), texts, +1, 0);
     std::vector<uint32_t> rankOf(count, 0);
     top = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && text(order[i]) != text(order[i - 1])) ++top;
-        rankOf[order[i]] = top;
+        if (i > 0 && texts[order[i].Index] != texts[order[i - 1].Index]) ++top;
+        rankOf[order[i].Index] = top;
     }
     return rankOf;
 }
