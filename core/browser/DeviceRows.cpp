@@ -309,6 +309,69 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
     return rankOf;
 }
 
+// Distinct runs of bytes (the id lists of records), told apart by their hash in an open-addressing table:
+// a catalogue may list several ids for most of its million devices. The bytes must outlive the table.
+class ByteRunTable {
+public:
+    // The run's number: that of an equal run found before, else next, with added set.
+    uint32_t Find(const uint8_t* bytes, size_t size, uint32_t next, bool& added) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const uint64_t h = Hash(bytes, size);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.Number == Empty) {
+                slot = {bytes, uint32_t(size), uint32_t(h >> 32), next};
+                ++count_;
+                added = true;
+                return next;
+            }
+            if (slot.Hash == uint32_t(h >> 32) && slot.Size == size &&
+                (size == 0 || std::memcmp(slot.Bytes, bytes, size) == 0)) {
+                added = false;
+                return slot.Number;
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t Empty = UINT32_MAX;
+    struct Slot {
+        const uint8_t* Bytes = nullptr;
+        uint32_t Size = 0;
+        uint32_t Hash = 0; // the hash's upper half, compared before the bytes
+        uint32_t Number = Empty;
+    };
+    static uint64_t Hash(const uint8_t* p, size_t n) {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (n > i) std::memcpy(&w, p + i, n - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+    void Grow() {
+        std::vector<Slot> old(std::max<size_t>(1024, slots_.size() * 2));
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.Number == Empty) continue;
+            size_t at = size_t(Hash(slot.Bytes, slot.Size)) & mask;
+            while (slots_[at].Number != Empty)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
 // Ranks of the name lists (packages or converters) of devices: a device's list depends only on the ids
 // its record lists, so each distinct run of id bytes is named and ranked once. A list of one id, nearly
 // every device's, finds its run by the id itself.
@@ -331,10 +394,9 @@ public:
         const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
         // The id bytes lie inside the record, before its part number.
         const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
-        const auto [at, added] =
-            idsOf_.try_emplace(std::string_view(reinterpret_cast<const char*>(ids.Data()), ids.Size()), 0);
-        if (added) at->second = Distinct(device);
-        distinctOf_[i] = at->second;
+        bool added = false;
+        distinctOf_[i] = idsOf_.Find(ids.Data(), ids.Size(), uint32_t(firstOf_.size()), added);
+        if (added) Distinct(device);
     }
     // Names and ranks the distinct lists; then Of(i) is device i's rank (0 for one never added).
     void Rank() {
@@ -364,7 +426,7 @@ private:
     bool packages_;
     std::vector<uint32_t, LargeAllocator<uint32_t>> distinctOf_;
     std::vector<int32_t> single_ = std::vector<int32_t>(65536, -1);
-    std::unordered_map<std::string_view, uint32_t> idsOf_;
+    ByteRunTable idsOf_;
     std::vector<RecordRef> firstOf_;
     std::vector<uint32_t> rankOf_;
     uint32_t top_ = 0;
