@@ -1,4 +1,8 @@
 #include "core/output/ExportText.h"
+#include "core/browser/DeviceBrowser.h"
+#include "core/browser/HardwareFilters.h"
+#include "core/catalogue/ChipWriter.h"
+#include "support/CatalogueFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +74,50 @@ TEST(ExportText, WritesHeaderRowsAndCrLf) {
     EXPECT_EQ(ReadAll(path), chip::ExportHeaderLine() + "\r\n") << "no rows: the header alone";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
         << "no temporary file left";
+}
+
+// The lines made straight from the catalogue are those of the rows' texts, whatever the records hold:
+// every source of each field, a line of more than a megabyte and a text longer than a write block.
+TEST(ExportText, LinesFromTheCatalogueAreTheRowsLines) {
+    chip::ChipWriter w;
+    w.Adapter(3, "ADP-03 SOIC8/16").Adapter(10, "Ten").Board(3, 1, "SB-1").Board(10, 0, "Board zero");
+    w.Package(1, "DIP8").Package(2, "").Package(3, std::string(40, 'P')).Converter(7, "CNV-7");
+    std::vector<uint16_t> many;
+    for (uint16_t id = 100; id < 355; ++id) {
+        w.Package(id, std::string(5000, char('a' + id % 26)));
+        many.push_back(id);
+    }
+    w.Type("EEPROM");
+    w.Mfr("Altair").Device({.Part = "24C02", .AdapterId = 3, .BoardId = 1, .Packages = {1}, .Level = 0});
+    w.Device(
+        {.Part = "board 0 of adapter 10", .AdapterId = 10, .Packages = {3}, .Converters = {7}, .Level = 255});
+    w.Device(
+        {.Part = "board not found", .AdapterId = 3, .BoardId = 9, .Packages = {9}, .Converters = {7, 8, 7}});
+    w.Device({.Part = "no adapter, empty first name", .AdapterId = 99, .Packages = {2, 1, 9, 3}});
+    w.Mfr(std::string(300, 'M')).Device({.Part = std::string(3000, 'X'), .Packages = many, .TypeIndex = 5});
+    w.Device({.Part = "", .Packages = {}, .Level = 9});
+    w.Device({.Part = std::string((size_t(1) << 20) + 7, 'L'), .Packages = {1}});
+    testsupport::LoadedCatalogue loaded(w);
+    chip::DeviceBrowser b(loaded.Cat);
+    b.BuildCandidates(chip::AllPositions(loaded.Cat));
+    b.RunNameSearch("", false);
+    const chip::DeviceRefList& rows = b.Found.FoundList;
+    ASSERT_EQ(rows.size(), 7u);
+
+    const chip::ExportLineFormatter format(loaded.Cat);
+    std::string expected = chip::ExportHeaderLine() + "\r\n";
+    for (const chip::DeviceRef& ref : rows) {
+        const std::string line = chip::ExportRowLine(chip::MakeDeviceRow(loaded.Cat, ref));
+        std::string appended = "before ";
+        format.Append(ref, appended);
+        EXPECT_EQ(appended, "before " + line);
+        expected += line + "\r\n";
+    }
+    EXPECT_GT(expected.size(), size_t(1) << 20);
+    testsupport::TempDir dir;
+    const auto result = chip::WriteExportFile(dir.File("List.txt"), loaded.Cat, rows);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(ReadAll(dir.File("List.txt")), expected);
 }
 
 TEST(ExportText, FailuresNameTheFileAndKeepTheOldOne) {
