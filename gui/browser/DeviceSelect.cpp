@@ -672,6 +672,10 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     mOutputTxt->setEnabled(any);
     sbOutputTxt->setEnabled(any);
     deviceModel_->EndUpdate();
+    // A reset leaves the views' layout to a timer, which runs after the next paint and paints every
+    // visible row a second time: laid out now, each keystroke paints the lists once.
+    MfrList->doItemsLayout();
+    DeviceList->doItemsLayout();
     PrnPreview->setEnabled(any);
     SetStatusText(QString::fromStdString(browser_->Status()));
     OfferClosestSearch(text, OrMode);
