@@ -580,8 +580,11 @@ void TformDeviceSelect::FormPaint() {
     FirstPaint = false;
     BuildCandidates();
     FilterChange(this);
-    // The list is up; the sorts' per-load ranks are built meanwhile, so that header clicks find them.
-    if (browser_) browser_->PrepareSorts();
+    // Once the list is painted, the sorts' per-load ranks are built meanwhile, so that header clicks find
+    // them; started within this paint, the thread would take its first memory while the rows are drawn.
+    QTimer::singleShot(0, this, [this] {
+        if (browser_) browser_->PrepareSorts();
+    });
 }
 
 void TformDeviceSelect::resizeEvent(QResizeEvent* event) {
