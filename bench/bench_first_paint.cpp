@@ -4,9 +4,10 @@
 //   bench_first_paint --minimal
 //   bench_first_paint --window FOLDER   (FOLDER/bin/CHIP.BIN)
 //
-// Each ends at once at the first paint of its table's viewport (for the window: the first paint that shows
-// the found rows), so that the process's run time is its time to that paint; with CHIP_BENCH_START_NS (the
-// wall clock in nanoseconds when the process was started) it also prints the milliseconds since then.
+// Each ends as soon as the first paint of its table's viewport is over (for the window: the first paint
+// that shows the found rows), drawn and handed to the screen, so that the process's run time is its time
+// to that painted list; with CHIP_BENCH_START_NS (the wall clock in nanoseconds when the process was
+// started) it also prints the milliseconds since then.
 // bench/goals.sh times both, in turns, with bench_runs.
 #include "gui/browser/DeviceListModel.h"
 #include "gui/browser/DeviceSelect.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTableView>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -32,21 +34,27 @@ double MsSinceStart() {
     return double(now - std::atoll(start)) / 1e6;
 }
 
-// Ends the process at the first paint of a widget for which done() holds, printing the time.
+// Ends the process once the first paint of a widget for which done() holds is over, printing the time.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(std::function<bool()> done) : done_(std::move(done)) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && done_()) {
-            if (std::getenv("CHIP_BENCH_START_NS")) std::printf("%.1f\n", MsSinceStart());
-            std::fflush(stdout);
-            std::_Exit(0); // the time to tear the program down is no part of its start
+        if (event->type() == QEvent::Paint && !ending_ && done_()) {
+            ending_ = true;
+            // The paint event is delivered before the widget draws; the window's contents are flushed to
+            // the screen at the end of the same update, before the event loop takes the next event.
+            QTimer::singleShot(0, [] {
+                if (std::getenv("CHIP_BENCH_START_NS")) std::printf("%.1f\n", MsSinceStart());
+                std::fflush(stdout);
+                std::_Exit(0); // the time to tear the program down is no part of its start
+            });
         }
         return false;
     }
 
 private:
     std::function<bool()> done_;
+    bool ending_ = false;
 };
 
 } // namespace

@@ -149,6 +149,8 @@ int main(int argc, char* argv[]) {
 
     // Keystrokes: type a word letter by letter, then erase it, each followed by the repainted list.
     std::vector<double> keyMs, keyEventMs;
+    std::vector<size_t> keyRows;
+    std::vector<int> keyPaints; // paints of the list until the measure ended
     for (int k = 0; k < keys; ++k) {
         const size_t position = size_t(k) % (2 * word.size());
         const int before = listPaints.Paints;
@@ -161,6 +163,8 @@ int main(int argc, char* argv[]) {
         keyEventMs.push_back(double(t.nsecsElapsed()) / 1e6);
         WaitForPaint(listPaints, before);
         keyMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        keyRows.push_back(size_t(window.DeviceListItems()->ItemCount()));
+        keyPaints.push_back(listPaints.Paints - before);
     }
     // The core's share of a keystroke: the same searches without the window.
     std::vector<double> searchMs;
@@ -242,6 +246,14 @@ int main(int argc, char* argv[]) {
     std::printf("%-44s %8.2f ms %10s\n", "  of which the core's name search (median)", Median(searchMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  of which FilterChange (median)", Median(handlerMs), "");
     std::printf("%-44s %8.2f ms %10s\n", "  list reset and repaint alone (median)", Median(resetMs), "");
+    // Every keystroke, so that the slowest one can be told apart: its text, the rows it left, the key
+    // event with the handler, the whole time to the repainted list and the list's paints in it, and the
+    // same text's core search and FilterChange from the loops after the keystrokes.
+    for (size_t k = 0; k < keyMs.size(); ++k)
+        std::printf("  key %2zu %-10s %8zu rows: event %6.2f ms, repainted %6.2f ms (%d paint%s; search "
+                    "%.2f ms, FilterChange %.2f ms)\n",
+                    k + 1, ("'" + TypedText(word, int(k)) + "'").c_str(), keyRows[k], keyEventMs[k], keyMs[k],
+                    keyPaints[k], keyPaints[k] == 1 ? "" : "s", searchMs[k], handlerMs[k]);
     for (const auto& [name, ms] : clickMs)
         std::printf("%-44s %8.1f ms %10s\n", ("header click " + name + " to repainted list").c_str(), ms,
                     "100 ms");

@@ -254,6 +254,7 @@ void LoadChipBin::BeginParse(int32_t length) {
     DataLength = length;
     ParsePos = 0;
     lastProgress_ = 0;
+    lastReport_.reset();
     devicesSinceMfr_ = 0;
     haveMfr_ = false;
     ParseEnd = End::EndOfData;
@@ -280,11 +281,19 @@ bool LoadChipBin::ParseAvailable(size_t available, bool final) {
     while (pos < size && !Terminated()) {
         if (pos >= reportFrom) {
             ParsePos = int32_t(pos);
-            if (ReportDue()) {
-                RunSynchronized([this] { UpdateProgress(); });
-                lastProgress_ = ParsePos;
-            }
             reportFrom = NextReportFrom(pos);
+            if (ReportDue()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (IntervalPassed(now)) {
+                    RunSynchronized([this] { UpdateProgress(); });
+                    lastProgress_ = ParsePos;
+                    lastReport_ = now;
+                    reportFrom = NextReportFrom(pos);
+                } else {
+                    // Too soon after the last report for the target: asked again a thousandth further on.
+                    reportFrom = pos + ThinningStep();
+                }
+            }
         }
         const RecordRef r = RecordRef(pos);
         // Each record's end must be found before the next one is known, so the walk waits on every
@@ -373,6 +382,15 @@ size_t LoadChipBin::NextReportFrom(size_t pos) const {
     size_t from = std::max<size_t>({pos, 65, (last & ~size_t(0x7F)) + 0x80});
     if (DataLength > ProgressThinningFrom) from = std::max(from, last + (size_t(DataLength) + 999) / 1000);
     return from;
+}
+
+bool LoadChipBin::IntervalPassed(std::chrono::steady_clock::time_point now) const {
+    if (!ProgressBar || DataLength <= ProgressThinningFrom || !lastReport_) return true;
+    return now - *lastReport_ >= ProgressBar->ReportInterval();
+}
+
+size_t LoadChipBin::ThinningStep() const {
+    return std::max<size_t>(0x80, (size_t(std::max(DataLength, 0)) + 999) / 1000);
 }
 
 void LoadChipBin::EndParse() {

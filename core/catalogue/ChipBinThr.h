@@ -7,10 +7,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -157,6 +159,10 @@ public:
     virtual ~ProgressTarget() = default;
     virtual void SetPosition(int position) = 0;
     virtual void SetMax(int max) = 0;
+    // The least time between two reports of a large stream that the target can tell apart: a bar that
+    // paints once a frame shows none of the reports in between, and each report of a loader thread is a
+    // call into the main thread that the loader waits for. Zero: every report the position rules allow.
+    virtual std::chrono::nanoseconds ReportInterval() const { return {}; }
 };
 
 // The loader body. A thread host runs Execute on a worker and supplies Synchronize, which runs a call
@@ -203,6 +209,10 @@ private:
     void EndParse();
     bool ReportDue() const;
     size_t NextReportFrom(size_t pos) const;
+    // Whether the target's ReportInterval has passed since the last report (always below
+    // ProgressThinningFrom bytes, where every new block is reported).
+    bool IntervalPassed(std::chrono::steady_clock::time_point now) const;
+    size_t ThinningStep() const; // a thousandth of the stream, at least a block
 
     Catalogue& cat_;
     std::string path_;
@@ -210,6 +220,7 @@ private:
     std::atomic<bool> terminated_{false};
     // State of a parse in steps.
     int32_t lastProgress_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport_;
     uint32_t devicesSinceMfr_ = 0;
     bool haveMfr_ = false;
 };

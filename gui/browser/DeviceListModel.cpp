@@ -6,12 +6,14 @@
 
 #include <QGuiApplication>
 
-DeviceListModel::DeviceListModel(QObject* parent) : QAbstractTableModel(parent) {
+DeviceListModel::DeviceListModel(QObject* parent)
+    : QAbstractTableModel(parent), rowMark_(platform::SmallIconPixmap(platform::IconRowMark, QPalette())) {
     headerImages_.fill(-1);
 }
 
 void DeviceListModel::SetBrowser(const chip::DeviceBrowser* browser) {
     beginResetModel();
+    DropCachedRow();
     browser_ = browser;
     itemCount_ = 0;
     endResetModel();
@@ -21,6 +23,7 @@ void DeviceListModel::BeginUpdate() {
     if (updating_) return;
     updating_ = true;
     beginResetModel();
+    DropCachedRow();
 }
 
 void DeviceListModel::SetItemCount(int count) {
@@ -30,10 +33,12 @@ void DeviceListModel::SetItemCount(int count) {
 void DeviceListModel::EndUpdate() {
     if (!updating_) return;
     updating_ = false;
+    DropCachedRow();
     endResetModel();
 }
 
 void DeviceListModel::RowsReordered() {
+    DropCachedRow();
     if (itemCount_ > 0) emit dataChanged(index(0, 0), index(itemCount_ - 1, chip::ColumnCount - 1));
 }
 
@@ -50,6 +55,14 @@ chip::DeviceRow DeviceListModel::DeviceListData(size_t i) const {
     return row;
 }
 
+const chip::DeviceRow& DeviceListModel::CachedRow(int row) const {
+    if (row != cachedRow_) {
+        cached_ = DeviceListData(size_t(row));
+        cachedRow_ = row;
+    }
+    return cached_;
+}
+
 int DeviceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : itemCount_;
 }
@@ -62,11 +75,10 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     if (updating_ || !index.isValid() || index.row() >= itemCount_) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return platform::FromWin1252(DeviceListData(size_t(index.row())).Text[size_t(index.column())]);
+        return platform::FromWin1252(CachedRow(index.row()).Text[size_t(index.column())]);
     case Qt::DecorationRole:
         // Every row carries image 0 before its caption.
-        if (index.column() == chip::ColManufacturer)
-            return platform::SmallIconPixmap(platform::IconRowMark, QGuiApplication::palette());
+        if (index.column() == chip::ColManufacturer) return rowMark_;
         return {};
     default:
         return {};

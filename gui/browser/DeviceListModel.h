@@ -47,10 +47,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // The row that data() last made: a view asks for each of a row's cells in turn, and the row producer
+    // makes all of them at once. Dropped whenever the found list may have changed.
+    const chip::DeviceRow& CachedRow(int row) const;
+    void DropCachedRow() { cachedRow_ = -1; }
+
     const chip::DeviceBrowser* browser_ = nullptr;
     int itemCount_ = 0;
     bool updating_ = false;
     std::array<int, chip::ColumnCount> headerImages_;
+    mutable int cachedRow_ = -1;
+    mutable chip::DeviceRow cached_;
+    QVariant rowMark_; // image 0, the same on every row and in every palette
 };
 
 class ManufacturerListModel : public QAbstractListModel {

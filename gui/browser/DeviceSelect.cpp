@@ -580,8 +580,11 @@ void TformDeviceSelect::FormPaint() {
     FirstPaint = false;
     BuildCandidates();
     FilterChange(this);
-    // The list is up; the sorts' per-load ranks are built meanwhile, so that header clicks find them.
-    if (browser_) browser_->PrepareSorts();
+    // Once the list is painted, the sorts' per-load ranks are built meanwhile, so that header clicks find
+    // them; started within this paint, the thread would take its first memory while the rows are drawn.
+    QTimer::singleShot(0, this, [this] {
+        if (browser_) browser_->PrepareSorts();
+    });
 }
 
 void TformDeviceSelect::resizeEvent(QResizeEvent* event) {
@@ -672,6 +675,10 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     mOutputTxt->setEnabled(any);
     sbOutputTxt->setEnabled(any);
     deviceModel_->EndUpdate();
+    // A reset leaves the views' layout to a timer, which runs after the next paint and paints every
+    // visible row a second time: laid out now, each keystroke paints the lists once.
+    MfrList->doItemsLayout();
+    DeviceList->doItemsLayout();
     PrnPreview->setEnabled(any);
     SetStatusText(QString::fromStdString(browser_->Status()));
     OfferClosestSearch(text, OrMode);

@@ -23,7 +23,6 @@ void ProgressBar::SetMax(int max) {
 }
 
 void ProgressBar::SchedulePaint() {
-    constexpr qint64 FrameMs = 16;
     if (paintScheduled_) return;
     const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : FrameMs;
     if (since >= FrameMs) {

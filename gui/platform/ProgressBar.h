@@ -13,6 +13,9 @@ class ProgressBar : public QWidget {
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
+    // The bar paints at most once in this many milliseconds.
+    static constexpr int FrameMs = 16;
+
     void SetPosition(int position);
     void SetMax(int max);
     int Position() const { return position_; }

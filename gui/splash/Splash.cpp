@@ -24,6 +24,11 @@ public:
     explicit BarTarget(platform::ProgressBar* bar) : bar_(bar) {}
     void SetPosition(int position) override { bar_->SetPosition(position); }
     void SetMax(int max) override { bar_->SetMax(max); }
+    // Half a frame: every frame the bar paints still shows a position at most half a frame old, and the
+    // loader stops for the main thread a few times instead of a thousand.
+    std::chrono::nanoseconds ReportInterval() const override {
+        return std::chrono::milliseconds(platform::ProgressBar::FrameMs) / 2;
+    }
 
 private:
     platform::ProgressBar* bar_;

@@ -313,6 +313,24 @@ TEST(LoadChipBin, ProgressPositionsFollowTheBlockRuleBelow128000Bytes) {
     }
 }
 
+TEST(LoadChipBin, ReportIntervalThinsOnlyLargeStreams) {
+    // A target that can tell reports apart only an hour after each other: a large stream reports the
+    // first due position and then waits; a small one still reports every new block.
+    struct SlowBar : RecordingBar {
+        std::chrono::nanoseconds ReportInterval() const override { return std::chrono::hours(1); }
+    };
+    for (const auto& [records, reports] : {std::pair{4000, 1}, std::pair{12, 3}}) { // 160,000 and 480 bytes
+        ChipWriter w;
+        for (int i = 0; i < records; ++i)
+            w.Mfr(std::string(38, char('A' + i % 26)));
+        SlowBar bar;
+        LoadedCatalogue l(w, &bar);
+        EXPECT_EQ(bar.positions.size(), size_t(reports)) << records << " records";
+        EXPECT_EQ(bar.positions.front(), 160);
+        EXPECT_EQ(l.Loader->ParsePos, 40 * records); // the walk itself goes on to the end
+    }
+}
+
 TEST(LoadChipBin, LargeStreamsGetAboutAThousandReports) {
     ChipWriter w;
     w.Mfr("M");

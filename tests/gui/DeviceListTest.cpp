@@ -242,6 +242,29 @@ private slots:
         QCOMPARE(f.W().SelectedRow(), 3);
     }
 
+    void eachSearchPaintsTheListOnce() {
+        // The views are laid out with the search, not by the timer of their reset after the next paint,
+        // which would paint every visible row twice per keystroke.
+        WindowFixture f(ThreeMakers());
+        f.Show();
+        struct PaintCount : QObject {
+            int Paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++Paints;
+                return false;
+            }
+        } count;
+        f.W().DeviceList->viewport()->installEventFilter(&count);
+        QTest::qWait(50);
+        for (const char* key : {"1", "0", "0"}) {
+            count.Paints = 0;
+            QTest::keyClicks(f.W().Part, key);
+            QTest::qWait(50);
+            QCOMPARE(count.Paints, 1);
+        }
+        QCOMPARE(f.RowCount(), 25); // A1000 to A1009, B1000 to B1009, C1000 to C1004
+    }
+
     void typeErrorIsReportedOnce() {
         chip::ChipWriter w;
         w.Type("EPROM");
