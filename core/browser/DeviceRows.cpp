@@ -432,11 +432,11 @@ private:
     uint32_t top_ = 0;
 };
 
-// The rows of a column in sorted order: Keys[i].Index is the position in rows of the i-th row.
+// The sort keys of a column's rows: Keys[i] is row i's, a rank in Key1 (Ranked) or the first word of its
+// text; Sort puts them in order, so that Keys[i].Index is the position in rows of the i-th row.
 class ColumnOrder {
 public:
-    ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column, int direction)
-        : Keys(rows.size()) {
+    ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column) : Keys(rows.size()) {
         for (size_t i = 0; i < rows.size(); ++i)
             Keys[i] = {0, uint32_t(i), 0, 0};
         // Columns with many distinct texts keep every row's text for the comparisons past the first word.
@@ -464,15 +464,15 @@ public:
                 Keys[i].Key1 = cat.Device(rows[i].Device).Level();
             break;
         }
+    }
+
+    // Whether Key1 is the row's whole sort key, a rank below 2^32.
+    bool Ranked() const { return texts_.empty(); }
+    void Sort(int direction) {
         if (!texts_.empty())
             SortByText(Keys.begin(), Keys.end(), texts_, direction, 0);
         else
             RadixSortByKey(Keys.begin(), Keys.end(), direction);
-    }
-
-    // Whether the rows of two keys have the same text in the column.
-    bool SameText(const SortKey& a, const SortKey& b) const {
-        return texts_.empty() ? a.Key1 == b.Key1 : texts_[a.Index] == texts_[b.Index];
     }
 
     std::vector<SortKey> Keys;
@@ -536,6 +536,30 @@ bool SortByRanks(DeviceRefList& rows, const ColumnRanks& ranks, int direction) {
         RadixSortRows(rows, ranks.As<uint32_t>(), ranks.Top(), direction);
         break;
     }
+    return true;
+}
+
+// Sorts rows by the ranks in their keys' Key1 (keys[i] is row i's), moving the rows themselves as
+// SortByRanks does rather than sorting the keys; false (rows untouched) when rows that share an ordinal
+// differ in rank.
+bool SortByKeyRanks(DeviceRefList& rows, const std::vector<SortKey>& keys, int direction) {
+    uint32_t lastOrdinal = 0;
+    uint64_t top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        lastOrdinal = std::max(lastOrdinal, rows[i].Ordinal);
+        top = std::max(top, keys[i].Key1);
+    }
+    constexpr uint32_t Unset = UINT32_MAX;
+    if (top >= Unset || lastOrdinal == UINT32_MAX) return false;
+    // The rows' ranks by their ordinals: rows that share an ordinal (the same device twice, or rows made
+    // without ordinals) must share the rank too.
+    std::vector<uint32_t, LargeAllocator<uint32_t>> rankOf(size_t(lastOrdinal) + 1, Unset);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint32_t& rank = rankOf[rows[i].Ordinal];
+        if (rank != Unset && rank != keys[i].Key1) return false;
+        rank = uint32_t(keys[i].Key1);
+    }
+    RadixSortRows(rows, rankOf.data(), uint32_t(top), direction);
     return true;
 }
 
@@ -737,7 +761,10 @@ ColumnRanks SortRanks::Build(int column) const {
 void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int direction, SortRanks* ranks) {
     if (rows.empty() || column < 0 || column >= ColumnCount) return;
     if (ranks && SortByRanks(rows, ranks->Of(column), direction)) return;
-    Permute(rows, ColumnOrder(cat, rows, column, direction).Keys);
+    ColumnOrder order(cat, rows, column);
+    if (order.Ranked() && SortByKeyRanks(rows, order.Keys, direction)) return;
+    order.Sort(direction);
+    Permute(rows, order.Keys);
 }
 
 bool ColumnSorts(int column, bool adapterBoxOnAll, bool dbBoxOnAll) {

@@ -352,16 +352,23 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
     chip::DeviceBrowser b(l.Cat);
     b.BuildCandidates(chip::AllPositions(l.Cat));
     b.RunNameSearch("", false);
-    for (int column = 0; column < chip::ColumnCount; ++column) {
-        for (int dir : {1, -1}) {
-            chip::DeviceRefList rows = b.Found.FoundList;
-            chip::SortRows(l.Cat, rows, column, dir);
-            chip::SortState s;
-            s.SortColumn = column;
-            s.SortDirection[size_t(column)] = dir;
-            for (size_t i = 1; i < rows.size(); ++i)
-                ASSERT_LE(chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]), 0)
-                    << "column " << column << " dir " << dir;
+    // The found list; the same rows made without ordinals (all 0); and every row twice.
+    chip::DeviceRefList bare = b.Found.FoundList, twice = b.Found.FoundList;
+    for (chip::DeviceRef& r : bare)
+        r.Ordinal = 0;
+    twice.insert(twice.end(), b.Found.FoundList.begin(), b.Found.FoundList.end());
+    for (const chip::DeviceRefList* list : {&b.Found.FoundList, &bare, &twice}) {
+        for (int column = 0; column < chip::ColumnCount; ++column) {
+            for (int dir : {1, -1}) {
+                chip::DeviceRefList rows = *list;
+                chip::SortRows(l.Cat, rows, column, dir);
+                chip::SortState s;
+                s.SortColumn = column;
+                s.SortDirection[size_t(column)] = dir;
+                for (size_t i = 1; i < rows.size(); ++i)
+                    ASSERT_LE(chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]), 0)
+                        << "list of " << list->size() << " rows, column " << column << " dir " << dir;
+            }
         }
     }
     // Ranks prepared on a thread of their own while this one asks for them are those built on demand;
