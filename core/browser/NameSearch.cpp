@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -184,14 +186,6 @@ size_t SearchIndex::MfrPosition(RecordRef r) const {
 
 // --- the search -----------------------------------------------------------------------------------------
 
-namespace {
-bool MfrMatches(const std::vector<std::string>& mfrWords, std::string_view key) {
-    for (auto w = mfrWords.rbegin(); w != mfrWords.rend(); ++w)
-        if (IsWordStartMatch(*w, key)) return true;
-    return false;
-}
-} // namespace
-
 bool IsManufacturerWord(const SearchIndex& index, std::string_view word) {
     for (size_t m = 0; m < index.MfrCount(); ++m)
         if (IsWordStartMatch(word, index.MfrKey(m))) return true;
@@ -202,6 +196,103 @@ std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, ch
     return FormPartKey(cat, ref.Device, buffer);
 }
 
+namespace {
+
+// One search, its words classified and prepared once, run over one part of the candidate list: a long
+// list is cut in two parts that two threads search at once.
+class SearchPass {
+public:
+    SearchPass(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& candidates,
+               std::vector<std::string> partWords, std::vector<std::string> mfrWords, bool orMode)
+        : cat_(cat), index_(index), mfrWords_(!mfrWords.empty()), partWords_(std::move(partWords)),
+          partTest_(partWords_, orMode) {
+        // Which manufacturers pass, decided once per manufacturer rather than once per device.
+        if (mfrWords_) {
+            mfrPasses_.resize(index.MfrCount());
+            for (size_t m = 0; m < mfrPasses_.size(); ++m)
+                mfrPasses_[m] = MfrMatches(mfrWords, index.MfrKey(m));
+        }
+        // When most devices are candidates, no manufacturer word narrows them and every device found must
+        // hold one given word of three bytes or more, one scan of the catalogue's image for that word (the
+        // longest, mostly the rarest) finds the candidates whose part key holds it, and only those are
+        // considered. Shorter words are found all over the image, in every kind of field, and a
+        // manufacturer word leaves few candidates to test: each candidate is tested on its own then.
+        std::string_view longest;
+        for (const std::string& w : partWords_)
+            if (w.size() > longest.size()) longest = w;
+        if (!partWords_.empty() && !mfrWords_ && (!orMode || partWords_.size() == 1) && longest.size() >= 3 &&
+            longest.size() <= KeyLength && index.ScanFor(candidates))
+            scanWord_ = longest;
+    }
+
+    // What one part of the list found: its rows and the names of their manufacturers, each listed once
+    // per run of rows of the same manufacturer record.
+    struct Part {
+        DeviceRefList* Found;
+        std::vector<std::string_view>* MfrList;
+        RecordRef FirstListed = 0, LastListed = 0;
+        bool ListedAny = false;
+    };
+
+    // Searches the count candidates at first, which the image's places before scanEnd hold (the next
+    // part's first record, or the image's size), appending to part.
+    void Run(const DeviceRef* first, size_t count, size_t scanEnd, Part& part) const {
+        RecordRef lastMfr = 0;
+        bool haveLast = false;
+        size_t mfrPos = 0;
+        const bool testParts = !partWords_.empty();
+        // Appends ref to the found lists when it passes the search.
+        auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
+            if (mfrWords_) {
+                if (!haveLast || ref.Mfr != lastMfr) {
+                    mfrPos = index_.MfrPosition(ref.Mfr);
+                    lastMfr = ref.Mfr;
+                    haveLast = true;
+                }
+                if (!mfrPasses_[mfrPos]) return true;
+            }
+            if (testParts && !partTest_.TestPart(cat_, ref.Device)) return true;
+            if (!part.ListedAny || ref.Mfr != part.LastListed) { // the same record, not merely the same name
+                part.MfrList->push_back(cat_.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
+                if (!part.ListedAny) part.FirstListed = ref.Mfr;
+                part.LastListed = ref.Mfr;
+                part.ListedAny = true;
+            }
+            part.Found->push_back(ref);
+            return true;
+        };
+        if (!scanWord_.empty()) {
+            ForEachCandidateHoldingIn(cat_, first, count, scanEnd, scanWord_, consider);
+            return;
+        }
+        constexpr size_t Ahead = 48; // records fetched ahead of the test
+        for (size_t i = 0; i < count; ++i) {
+            if (testParts && i + Ahead < count) cat_.Prefetch(first[i + Ahead].Device);
+            consider(first[i]);
+        }
+    }
+
+private:
+    static bool MfrMatches(const std::vector<std::string>& mfrWords, std::string_view key) {
+        for (auto w = mfrWords.rbegin(); w != mfrWords.rend(); ++w)
+            if (IsWordStartMatch(*w, key)) return true;
+        return false;
+    }
+
+    const Catalogue& cat_;
+    const SearchIndex& index_;
+    bool mfrWords_;
+    std::vector<uint8_t> mfrPasses_;
+    std::vector<std::string> partWords_;
+    PartWordTest partTest_;
+    std::string_view scanWord_; // empty: each candidate is tested
+};
+
+// Below this many candidates a search runs on the calling thread alone.
+constexpr size_t TwoThreadsFrom = size_t(1) << 16;
+
+} // namespace
+
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
                    std::string_view text, bool orMode, SearchResult& result) {
     std::vector<std::string> partWords, mfrWords;
@@ -209,67 +300,55 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
         std::string word = UpperAZ(typed);
         (IsManufacturerWord(index, word) ? mfrWords : partWords).push_back(std::move(word));
     }
-    const size_t mfrCount = index.MfrCount();
-
-    // Which manufacturers pass, decided once per manufacturer rather than once per device.
-    std::vector<uint8_t> mfrPasses;
-    if (!mfrWords.empty()) {
-        mfrPasses.resize(mfrCount);
-        for (size_t m = 0; m < mfrCount; ++m)
-            mfrPasses[m] = MfrMatches(mfrWords, index.MfrKey(m));
-    }
-
     // A word typed twice counts once.
     std::sort(partWords.begin(), partWords.end());
     partWords.erase(std::unique(partWords.begin(), partWords.end()), partWords.end());
 
-    const bool testParts = !partWords.empty();
-    const PartWordTest partTest(partWords, orMode);
     result.MfrList.clear();
     result.FoundList.clear();
-    // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
-    result.FoundList.reserve(CandidateList.size());
-    RecordRef lastMfr = 0, lastListed = 0;
-    bool haveLast = false, listedAny = false;
-    size_t mfrPos = 0;
-    // Appends ref to the found lists when it passes the search.
-    auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
-        if (!mfrWords.empty()) {
-            if (!haveLast || ref.Mfr != lastMfr) {
-                mfrPos = index.MfrPosition(ref.Mfr);
-                lastMfr = ref.Mfr;
-                haveLast = true;
-            }
-            if (!mfrPasses[mfrPos]) return true;
-        }
-        if (testParts && !partTest.TestPart(cat, ref.Device)) return true;
-        if (!listedAny || ref.Mfr != lastListed) { // the same record, not merely the same name
-            result.MfrList.push_back(cat.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
-            lastListed = ref.Mfr;
-            listedAny = true;
-        }
-        result.FoundList.push_back(ref);
-        return true;
-    };
-
-    // When most devices are candidates, no manufacturer word narrows them and every device found must
-    // hold one given word of three bytes or more, one scan of the catalogue's image for that word (the
-    // longest, mostly the rarest) finds the candidates whose part key holds it, and only those are
-    // considered. Shorter words are found all over the image, in every kind of field, and a manufacturer
-    // word leaves few candidates to test: each candidate is tested on its own then.
-    std::string_view longest;
-    for (const std::string& w : partWords)
-        if (w.size() > longest.size()) longest = w;
-    if (testParts && mfrWords.empty() && (!orMode || partWords.size() == 1) && longest.size() >= 3 &&
-        longest.size() <= KeyLength && index.ScanFor(CandidateList)) {
-        ForEachCandidateHolding(cat, CandidateList, longest, consider);
+    const size_t count = CandidateList.size();
+    if (partWords.empty() && mfrWords.empty()) {
+        // No words: every candidate is found.
+        result.FoundList.assign(CandidateList.begin(), CandidateList.end());
+        for (size_t i = 0; i < count; ++i)
+            if (i == 0 || CandidateList[i].Mfr != CandidateList[i - 1].Mfr)
+                result.MfrList.push_back(cat.Manufacturer(CandidateList[i].Mfr).Name().substr(0, KeyLength));
         return;
     }
-    constexpr size_t Ahead = 48; // records fetched ahead of the test
-    for (size_t i = 0, n = CandidateList.size(); i < n; ++i) {
-        if (testParts && i + Ahead < n) cat.Prefetch(CandidateList[i + Ahead].Device);
-        consider(CandidateList[i]);
+    const SearchPass pass(cat, index, CandidateList, std::move(partWords), std::move(mfrWords), orMode);
+    // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
+    result.FoundList.reserve(count);
+    SearchPass::Part whole{&result.FoundList, &result.MfrList};
+    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    if (count < TwoThreadsFrom || !twoCores) {
+        pass.Run(CandidateList.data(), count, cat.Image().Size(), whole);
+        return;
     }
+    // The second half of the list on a thread of its own, into lists of its own that follow the first
+    // half's; a manufacturer whose rows run across the cut is listed once.
+    const size_t half = count / 2;
+    DeviceRefList laterFound;
+    std::vector<std::string_view> laterMfrs;
+    SearchPass::Part later{&laterFound, &laterMfrs};
+    std::exception_ptr failed;
+    std::thread second([&] {
+        try {
+            pass.Run(CandidateList.data() + half, count - half, cat.Image().Size(), later);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        pass.Run(CandidateList.data(), half, CandidateList[half].Device, whole);
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failed) std::rethrow_exception(failed);
+    result.FoundList.insert(result.FoundList.end(), laterFound.begin(), laterFound.end());
+    const bool sameMfr = whole.ListedAny && later.ListedAny && later.FirstListed == whole.LastListed;
+    result.MfrList.insert(result.MfrList.end(), laterMfrs.begin() + (sameMfr ? 1 : 0), laterMfrs.end());
 }
 
 std::string StatusText(size_t mfrCount, size_t partCount) {

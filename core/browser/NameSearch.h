@@ -102,12 +102,20 @@ private:
 // order (as BuildCandidates makes them).
 template <class Visit>
 void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
-                             Visit visit) {
-    if (word.empty() || word.size() > KeyLength || candidates.empty()) return;
+                             Visit visit);
+
+// The same for the count candidates at candidates, looking only at the places before scanEnd (at most
+// the image's size): a list cut in parts at its records, each part scanned up to the next part's first
+// record, finds what the whole list does.
+template <class Visit>
+void ForEachCandidateHoldingIn(const Catalogue& cat, const DeviceRef* candidates, size_t count,
+                               size_t scanEnd, std::string_view word, Visit visit) {
+    if (word.empty() || word.size() > KeyLength || count == 0) return;
     const ByteSpan image = cat.Image();
-    const size_t count = candidates.size();
+    // Every place before scanEnd, however far past it the word reaches.
+    const size_t limit = std::min(image.Size(), scanEnd + (word.size() - 1));
     size_t c = 0;
-    ScanUpperWord(image.Data(), image.Size(), word, [&](size_t place) -> size_t {
+    auto onHit = [&](size_t place) -> size_t {
         // The last candidate whose record starts at or before place, by galloping from the last one:
         // places come in ascending order, mostly near each other.
         size_t step = 1, past = c + 1;
@@ -116,10 +124,9 @@ void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidat
             past = std::min(count, past + step);
             step *= 2;
         }
-        c = size_t(std::upper_bound(candidates.begin() + std::ptrdiff_t(c) + 1,
-                                    candidates.begin() + std::ptrdiff_t(past), place,
+        c = size_t(std::upper_bound(candidates + c + 1, candidates + past, place,
                                     [](size_t at, const DeviceRef& r) { return at < r.Device; }) -
-                   candidates.begin()) -
+                   candidates) -
             1;
         const DeviceRef& ref = candidates[c];
         if (ref.Device > place) return ref.Device; // before the first candidate
@@ -132,7 +139,16 @@ void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidat
         const size_t keyLength = std::min(text.FindNul(0).value_or(text.Size()), KeyLength);
         if (place + word.size() <= keyAt + keyLength && !visit(ref)) return SIZE_MAX;
         return next;
-    });
+    };
+    for (size_t at = FindUpperWord(image.Data(), limit, word, candidates[0].Device); at < limit;
+         at = FindUpperWord(image.Data(), limit, word, at))
+        at = onHit(at);
+}
+
+template <class Visit>
+void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
+                             Visit visit) {
+    ForEachCandidateHoldingIn(cat, candidates.data(), candidates.size(), cat.Image().Size(), word, visit);
 }
 
 struct SearchResult {

@@ -23,14 +23,6 @@ inline bool EqualsUpper(const uint8_t* data, const char* word, size_t n) {
 // data or at size and beyond is read.
 size_t FindUpperWord(const uint8_t* data, size_t size, std::string_view word, size_t from);
 
-// Visits every place where FindUpperWord finds the word, in ascending order: onHit(place) returns the place
-// to go on from (more than place; size or more stops the scan).
-template <class OnHit>
-void ScanUpperWord(const uint8_t* data, size_t size, std::string_view word, OnHit onHit) {
-    for (size_t at = FindUpperWord(data, size, word, 0); at < size; at = FindUpperWord(data, size, word, at))
-        at = onHit(at);
-}
-
 namespace detail {
 // The vector loops of FindUpperWord, 32 and 16 places at a time: each gives the first place in [from, end)
 // (end: the last place where the word fits, plus one) at which the first and last bytes agree and the rest

@@ -4,6 +4,7 @@
 #include "core/browser/Columns.h"
 #include "core/output/ExportText.h"
 #include "gui/browser/DeviceListModel.h"
+#include "gui/browser/TextCellDelegate.h"
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/HelpEngine.h"
 #include "gui/platform/Icons.h"
@@ -367,6 +368,7 @@ void TformDeviceSelect::BuildManufacturerList() {
     MfrList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mfrModel_ = new ManufacturerListModel(this);
     MfrList->setModel(mfrModel_);
+    MfrList->setItemDelegate(new TextCellDelegate(MfrList));
 
     Spliter = new SplitBar(MfrList, this);
     Spliter->setObjectName(QStringLiteral("Spliter"));
@@ -380,6 +382,7 @@ void TformDeviceSelect::BuildDeviceList() {
     DeviceList->setObjectName(QStringLiteral("DeviceList"));
     deviceModel_ = new DeviceListModel(this);
     DeviceList->setModel(deviceModel_);
+    DeviceList->setItemDelegate(new TextCellDelegate(DeviceList));
     DeviceList->setSelectionBehavior(QAbstractItemView::SelectRows);
     DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     DeviceList->setEditTriggers(QAbstractItemView::NoEditTriggers);

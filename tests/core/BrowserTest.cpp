@@ -1,6 +1,7 @@
 #include "core/browser/DeviceBrowser.h"
 #include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
+#include "tools/chipgen/Generator.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,38 @@ TEST(NameSearch, SameResultsWhenFewDevicesAreCandidates) {
                 std::any_of(viaSweep.FoundList.begin(), viaSweep.FoundList.end(),
                             [&](const chip::DeviceRef& r) { return r.Device == narrow[0].Device; });
             EXPECT_EQ(b.Found.FoundList.size() == 1, inSweep) << text << (orMode ? " Or" : " And");
+        }
+    }
+}
+
+TEST(NameSearch, ALongListSearchedInTwoPartsFindsWhatEachCandidateTestFinds) {
+    // Enough candidates for the search to cut the list in two and run the halves at once; few
+    // manufacturers, so that one manufacturer's rows run across the cut. Searched a thousand candidates
+    // at a time, the search tests each candidate on its own: the same rows must come out, and the
+    // manufacturer list must name each run of rows of one manufacturer record once.
+    LoadedCatalogue l(chipgen::Generate({.Devices = 70000, .Manufacturers = 3, .Seed = 4}));
+    chip::DeviceBrowser b(l.Cat);
+    b.BuildCandidates(chip::AllPositions(l.Cat));
+    ASSERT_EQ(b.CandidateList.size(), 70000u);
+    for (const char* text : {"", "2", "28", "28C", "C51 256", "QQZZQ", "AT2 C51", "a"}) {
+        for (bool orMode : {false, true}) {
+            const std::string what = std::string("'") + text + (orMode ? "' Or" : "' And");
+            b.RunNameSearch(text, orMode);
+            chip::DeviceRefList expected;
+            for (size_t from = 0; from < b.CandidateList.size(); from += 1000) {
+                const chip::DeviceRefList chunk(
+                    b.CandidateList.begin() + std::ptrdiff_t(from),
+                    b.CandidateList.begin() + std::ptrdiff_t(std::min(from + 1000, b.CandidateList.size())));
+                chip::SearchResult part;
+                chip::RunNameSearch(l.Cat, b.Index(), chunk, text, orMode, part);
+                expected.insert(expected.end(), part.FoundList.begin(), part.FoundList.end());
+            }
+            EXPECT_EQ(b.Found.FoundList, expected) << what;
+            Strings mfrs;
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (i == 0 || expected[i].Mfr != expected[i - 1].Mfr)
+                    mfrs.emplace_back(l.Cat.Manufacturer(expected[i].Mfr).Name().substr(0, chip::KeyLength));
+            EXPECT_EQ(Strings(b.Found.MfrList.begin(), b.Found.MfrList.end()), mfrs) << what;
         }
     }
 }

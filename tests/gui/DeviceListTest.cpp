@@ -5,7 +5,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QListView>
 #include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <cmath>
 #include <cstdlib>
@@ -263,6 +266,37 @@ private slots:
             QCOMPARE(count.Paints, 1);
         }
         QCOMPARE(f.RowCount(), 25); // A1000 to A1009, B1000 to B1009, C1000 to C1004
+    }
+
+    void cellsLookAsTheStyleDrawsThem() {
+        // The lists keep their texts' layouts from paint to paint; what they draw must stay what the
+        // style draws with the default delegate: shortened names, the row mark, the selected row, the
+        // focus frame, and a column narrowed after its texts were drawn.
+        WindowFixture f(ThreeMakers());
+        f.Show();
+        QTableView* list = f.W().DeviceList;
+        QListView* mfrs = f.W().MfrList;
+        auto both = [&] {
+            return std::make_pair(list->viewport()->grab().toImage(), mfrs->viewport()->grab().toImage());
+        };
+        auto withStyle = [&] {
+            QAbstractItemDelegate* ours = list->itemDelegate();
+            QAbstractItemDelegate* oursMfr = mfrs->itemDelegate();
+            QStyledItemDelegate plain;
+            list->setItemDelegate(&plain);
+            mfrs->setItemDelegate(&plain);
+            const auto images = both();
+            list->setItemDelegate(ours);
+            mfrs->setItemDelegate(oursMfr);
+            return images;
+        };
+        list->setFocus();
+        list->selectRow(2);
+        QCOMPARE(both(), withStyle());
+        list->horizontalHeader()->resizeSection(0, list->horizontalHeader()->sectionSize(0) / 2);
+        mfrs->setFixedWidth(mfrs->width() * 2 / 3);
+        QTest::keyClicks(f.W().Part, "10");
+        QCOMPARE(both(), withStyle());
     }
 
     void typeErrorIsReportedOnce() {
