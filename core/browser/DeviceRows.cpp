@@ -1,6 +1,7 @@
 #include "core/browser/DeviceRows.h"
 
 #include "core/base/ThreadPriority.h"
+#include "core/base/TwoThreads.h"
 
 #include "core/browser/Columns.h"
 #include "core/browser/HardwareFilters.h"
@@ -183,23 +184,13 @@ void RadixSortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::
     if (from != &*first) std::copy(from, from + n, first);
 }
 
-// Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
-// text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
-// the rest of their texts. Recursion is at most MaxWordLevels deep.
 void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                const std::vector<std::string_view>& texts, int direction, size_t from, int level = 0) {
-    if (level == MaxWordLevels) {
-        auto rest = [&](const SortKey& k) {
-            const std::string_view t = texts[k.Index];
-            return t.substr(std::min(from, t.size()));
-        };
-        // string_view compares char_traits<char>, which orders bytes as unsigned values.
-        std::sort(first, last, [&](const SortKey& x, const SortKey& y) {
-            const int c = rest(x).compare(rest(y)) * (direction >= 0 ? 1 : -1);
-            return c < 0 || (c == 0 && x.Index < y.Index);
-        });
-        return;
-    }
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level = 0);
+
+// Reads each key's 8-byte word at from into Key1 (on the first level also the next word and the length;
+// on the second the next word read then).
+void ReadWords(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+               const std::vector<std::string_view>& texts, size_t from, int level) {
     // The first level reads the texts in the rows' order, and takes the second word and the length with
     // the first; deeper levels see the texts in sorted order, where each read is a cache miss.
     for (auto k = first; k != last; ++k) {
@@ -214,6 +205,12 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
             k->Size = uint32_t(std::min<size_t>(t.size(), UINT32_MAX));
         }
     }
+}
+
+// Sorts keys whose words at from are read (ReadWords) by them, then each run that agrees on them by the
+// next words.
+void SortReadWords(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+                   const std::vector<std::string_view>& texts, int direction, size_t from, int level) {
     RadixSortByKey(first, last, direction);
     for (auto run = first; run != last;) {
         auto end = run + 1;
@@ -225,6 +222,64 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
         if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8, level + 1);
         run = end;
     }
+}
+
+// Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
+// text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
+// the rest of their texts. Recursion is at most MaxWordLevels deep.
+void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level) {
+    if (level == MaxWordLevels) {
+        auto rest = [&](const SortKey& k) {
+            const std::string_view t = texts[k.Index];
+            return t.substr(std::min(from, t.size()));
+        };
+        // string_view compares char_traits<char>, which orders bytes as unsigned values.
+        std::sort(first, last, [&](const SortKey& x, const SortKey& y) {
+            const int c = rest(x).compare(rest(y)) * (direction >= 0 ? 1 : -1);
+            return c < 0 || (c == 0 && x.Index < y.Index);
+        });
+        return;
+    }
+    ReadWords(first, last, texts, from, level);
+    SortReadWords(first, last, texts, direction, from, level);
+}
+
+// SortByText of a whole list from the texts' first byte, a long list on two threads: the words are read
+// in two halves at once; then the keys are parted, in their order, by their first byte into those that
+// sort before a byte chosen to cut the list near its middle and the rest, and the two parts are sorted
+// at once.
+void SortByTextOnTwoThreads(std::vector<SortKey>& keys, const std::vector<std::string_view>& texts,
+                            int direction) {
+    const size_t n = keys.size();
+    if (n < TwoThreadsFrom || !HasTwoCores())
+        return SortByText(keys.begin(), keys.end(), texts, direction, 0);
+    const auto middle = keys.begin() + std::ptrdiff_t(n / 2);
+    RunBoth([&] { ReadWords(keys.begin(), middle, texts, 0, 0); },
+            [&] { ReadWords(middle, keys.end(), texts, 0, 0); });
+    const uint64_t flip = direction >= 0 ? 0 : ~uint64_t(0);
+    auto leading = [flip](const SortKey& k) { return size_t((k.Key1 ^ flip) >> 56); };
+    std::array<size_t, 256> count{};
+    for (const SortKey& k : keys)
+        ++count[leading(k)];
+    // The cut: the leading byte from which on keys go to the second part, with before keys ahead of it, as
+    // near the middle as can be.
+    auto away = [n](size_t s) { return s > n / 2 ? s - n / 2 : n / 2 - s; };
+    size_t cut = 0, before = 0;
+    for (size_t b = 1, sum = count[0]; b < 256; sum += count[b], ++b)
+        if (sum > 0 && sum < n && (cut == 0 || away(sum) < away(before))) {
+            cut = b;
+            before = sum;
+        }
+    if (cut == 0) return SortReadWords(keys.begin(), keys.end(), texts, direction, 0, 0); // one leading byte
+    std::vector<SortKey> parted(n);
+    for (size_t i = 0, low = 0, high = before; i < n; ++i)
+        parted[leading(keys[i]) < cut ? low++ : high++] = keys[i];
+    keys.swap(parted);
+    std::vector<SortKey>().swap(parted);
+    const auto second = keys.begin() + std::ptrdiff_t(before);
+    RunBoth([&] { SortReadWords(keys.begin(), second, texts, direction, 0, 0); },
+            [&] { SortReadWords(second, keys.end(), texts, direction, 0, 0); });
 }
 
 // Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
@@ -470,7 +525,7 @@ public:
     bool Ranked() const { return texts_.empty(); }
     void Sort(int direction) {
         if (!texts_.empty())
-            SortByText(Keys.begin(), Keys.end(), texts_, direction, 0);
+            SortByTextOnTwoThreads(Keys, texts_, direction);
         else
             RadixSortByKey(Keys.begin(), Keys.end(), direction);
     }

@@ -1,10 +1,10 @@
 #include "core/browser/NameSearch.h"
 
+#include "core/base/TwoThreads.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -288,9 +288,6 @@ private:
     std::string_view scanWord_; // empty: each candidate is tested
 };
 
-// Below this many candidates a search runs on the calling thread alone.
-constexpr size_t TwoThreadsFrom = size_t(1) << 16;
-
 } // namespace
 
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
@@ -319,8 +316,7 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
     result.FoundList.reserve(count);
     SearchPass::Part whole{&result.FoundList, &result.MfrList};
-    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-    if (count < TwoThreadsFrom || !twoCores) {
+    if (count < TwoThreadsFrom || !HasTwoCores()) {
         pass.Run(CandidateList.data(), count, cat.Image().Size(), whole);
         return;
     }
@@ -330,22 +326,8 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     DeviceRefList laterFound;
     std::vector<std::string_view> laterMfrs;
     SearchPass::Part later{&laterFound, &laterMfrs};
-    std::exception_ptr failed;
-    std::thread second([&] {
-        try {
-            pass.Run(CandidateList.data() + half, count - half, cat.Image().Size(), later);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    });
-    try {
-        pass.Run(CandidateList.data(), half, CandidateList[half].Device, whole);
-    } catch (...) {
-        second.join();
-        throw;
-    }
-    second.join();
-    if (failed) std::rethrow_exception(failed);
+    RunBoth([&] { pass.Run(CandidateList.data(), half, CandidateList[half].Device, whole); },
+            [&] { pass.Run(CandidateList.data() + half, count - half, cat.Image().Size(), later); });
     result.FoundList.insert(result.FoundList.end(), laterFound.begin(), laterFound.end());
     const bool sameMfr = whole.ListedAny && later.ListedAny && later.FirstListed == whole.LastListed;
     result.MfrList.insert(result.MfrList.end(), laterMfrs.begin() + (sameMfr ? 1 : 0), laterMfrs.end());

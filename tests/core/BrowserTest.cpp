@@ -417,6 +417,33 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
 // Texts that agree for thousands of bytes (a long package name listed 255 times, identical part numbers of
 // a megabyte, names that differ only far in) sort in every column and both directions: the rows stay a
 // permutation of the found list and no two neighbours compare out of order.
+TEST(DeviceRows, ALongListSortedOnTwoThreadsAgreesWithCompareRows) {
+    // Long enough for the part number sort to read and sort its halves on two threads; every row twice,
+    // so that ties must keep the rows' order across the cut as well.
+    LoadedCatalogue l(chipgen::Generate({.Devices = 40000, .Manufacturers = 30, .Seed = 9}));
+    chip::DeviceBrowser b(l.Cat);
+    b.BuildCandidates(chip::AllPositions(l.Cat));
+    b.RunNameSearch("", false);
+    chip::DeviceRefList twice = b.Found.FoundList;
+    twice.insert(twice.end(), b.Found.FoundList.begin(), b.Found.FoundList.end());
+    for (size_t i = 0; i < twice.size(); ++i)
+        twice[i].Ordinal = uint32_t(i); // the position before the sort
+    for (int dir : {1, -1}) {
+        chip::DeviceRefList rows = twice;
+        chip::SortRows(l.Cat, rows, chip::ColPartNumber, dir);
+        chip::SortState s;
+        s.SortColumn = chip::ColPartNumber;
+        s.SortDirection[size_t(chip::ColPartNumber)] = dir;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const int c = chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]);
+            ASSERT_LE(c, 0) << "dir " << dir << " at " << i;
+            if (c == 0) {
+                ASSERT_LT(rows[i - 1].Ordinal, rows[i].Ordinal) << "dir " << dir << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(DeviceRows, SortsTextsThatAgreeFarIn) {
     const std::string longName(3000, 'P');
     const std::string megabyte(1 << 20, '7');

@@ -1,0 +1,43 @@
+// Work cut in two parts that run at once, the second on a thread of its own: long searches and sorts
+// use both cores of a machine that has two.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <thread>
+
+namespace chip {
+
+// Lists shorter than this are searched and sorted on the calling thread alone: a thread's start would
+// cost more than it saves.
+constexpr size_t TwoThreadsFrom = size_t(1) << 16;
+
+// Whether the machine runs two threads at once (asked once).
+inline bool HasTwoCores() {
+    static const bool two = std::thread::hardware_concurrency() >= 2;
+    return two;
+}
+
+// Runs first on the calling thread while second runs on a thread of its own; returns when both are done.
+// An exception of either is thrown here once both have ended (the first part's when both threw).
+template <class First, class Second>
+void RunBoth(First first, Second second) {
+    std::exception_ptr secondFailed;
+    std::thread other([&] {
+        try {
+            second();
+        } catch (...) {
+            secondFailed = std::current_exception();
+        }
+    });
+    try {
+        first();
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (secondFailed) std::rethrow_exception(secondFailed);
+}
+
+} // namespace chip
