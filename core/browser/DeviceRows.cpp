@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -536,14 +537,18 @@ private:
     std::vector<std::string_view> texts_;
 };
 
-// Rows reordered by their keys' Index.
-template <class Key>
-void Permute(DeviceRefList& rows, const std::vector<Key>& keys) {
-    DeviceRefList sorted;
-    sorted.reserve(rows.size());
-    for (const Key& k : keys)
-        sorted.push_back(rows[k.Index]);
-    rows.swap(sorted);
+// Rows reordered by their keys' Index, one key per row. The keys are used up: the rows are gathered into
+// the keys' own storage and copied back from there, so that no second list of rows is made. A key is
+// larger than a row, so row i is written over bytes of keys before i or of key i itself, whose Index has
+// been read by then.
+void Permute(DeviceRefList& rows, std::vector<SortKey>& keys) {
+    static_assert(sizeof(SortKey) >= sizeof(DeviceRef) && std::is_trivially_copyable_v<DeviceRef>);
+    auto* const gathered = reinterpret_cast<unsigned char*>(keys.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t from = keys[i].Index;
+        std::memcpy(gathered + i * sizeof(DeviceRef), &rows[from], sizeof(DeviceRef));
+    }
+    std::memcpy(static_cast<void*>(rows.data()), gathered, rows.size() * sizeof(DeviceRef));
 }
 
 // Stable least-significant-digit radix sort of the rows by rank[row.Ordinal] (descending: by top minus the
