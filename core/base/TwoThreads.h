@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace chip {
@@ -19,17 +20,25 @@ inline bool HasTwoCores() {
 }
 
 // Runs first on the calling thread while second runs on a thread of its own; returns when both are done.
-// An exception of either is thrown here once both have ended (the first part's when both threw).
+// An exception of either is thrown here once both have ended (the first part's when both threw). When
+// no thread can be started, both run here, first then second.
 template <class First, class Second>
 void RunBoth(First first, Second second) {
     std::exception_ptr secondFailed;
-    std::thread other([&] {
-        try {
-            second();
-        } catch (...) {
-            secondFailed = std::current_exception();
-        }
-    });
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                second();
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
     try {
         first();
     } catch (...) {
