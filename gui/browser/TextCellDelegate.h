@@ -22,7 +22,6 @@ public:
 
     // Texts whose layouts are kept; past it the cache starts again (part numbers rarely repeat).
     static constexpr int CacheLimit = 4096;
-    int CachedTexts() const { return int(texts_.size()); }
 
 private:
     struct Text {
