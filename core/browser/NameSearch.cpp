@@ -224,6 +224,9 @@ public:
             longest.size() <= KeyLength && index.ScanFor(candidates))
             scanWord_ = longest;
     }
+    // scanWord_ points into partWords_, which must stay where it is.
+    SearchPass(const SearchPass&) = delete;
+    SearchPass& operator=(const SearchPass&) = delete;
 
     // What one part of the list found: its rows and the names of their manufacturers, each listed once
     // per run of rows of the same manufacturer record.
