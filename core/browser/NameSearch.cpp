@@ -235,6 +235,16 @@ public:
         std::vector<std::string_view>* MfrList;
         RecordRef FirstListed = 0, LastListed = 0;
         bool ListedAny = false;
+
+        // Lists the manufacturer of a found row unless the row before it has the same manufacturer record
+        // (the same record, not merely the same name).
+        void ListManufacturer(const Catalogue& cat, RecordRef mfr) {
+            if (ListedAny && mfr == LastListed) return;
+            MfrList->push_back(cat.Manufacturer(mfr).Name().substr(0, KeyLength));
+            if (!ListedAny) FirstListed = mfr;
+            LastListed = mfr;
+            ListedAny = true;
+        }
     };
 
     // Searches the count candidates at first, which the image's places before scanEnd hold (the next
@@ -255,12 +265,7 @@ public:
                 if (!mfrPasses_[mfrPos]) return true;
             }
             if (testParts && !partTest_.TestPart(cat_, ref.Device)) return true;
-            if (!part.ListedAny || ref.Mfr != part.LastListed) { // the same record, not merely the same name
-                part.MfrList->push_back(cat_.Manufacturer(ref.Mfr).Name().substr(0, KeyLength));
-                if (!part.ListedAny) part.FirstListed = ref.Mfr;
-                part.LastListed = ref.Mfr;
-                part.ListedAny = true;
-            }
+            part.ListManufacturer(cat_, ref.Mfr);
             part.Found->push_back(ref);
             return true;
         };
@@ -307,18 +312,20 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     result.MfrList.clear();
     result.FoundList.clear();
     const size_t count = CandidateList.size();
+    SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (partWords.empty() && mfrWords.empty()) {
         // No words: every candidate is found.
         result.FoundList.assign(CandidateList.begin(), CandidateList.end());
+        // Only the first row of a run of one manufacturer record can list it: the rest are passed over
+        // without a call.
         for (size_t i = 0; i < count; ++i)
             if (i == 0 || CandidateList[i].Mfr != CandidateList[i - 1].Mfr)
-                result.MfrList.push_back(cat.Manufacturer(CandidateList[i].Mfr).Name().substr(0, KeyLength));
+                whole.ListManufacturer(cat, CandidateList[i].Mfr);
         return;
     }
     const SearchPass pass(cat, index, CandidateList, std::move(partWords), std::move(mfrWords), orMode);
     // Room for every candidate: large blocks are mapped, so what no row reaches is never touched.
     result.FoundList.reserve(count);
-    SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (count < TwoThreadsFrom || !HasTwoCores()) {
         pass.Run(CandidateList.data(), count, cat.Image().Size(), whole);
         return;

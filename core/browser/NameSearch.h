@@ -96,17 +96,12 @@ private:
     bool scans_ = true;
 };
 
-// Calls visit(candidate) for the candidates whose part key holds the upper-cased word, in their order,
-// while it returns true, from one scan of the catalogue's image for the word (FindUpperWord): the places
-// found are matched to the candidates' records, whose part keys must hold them. Candidates are in file
-// order (as BuildCandidates makes them).
-template <class Visit>
-void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
-                             Visit visit);
-
-// The same for the count candidates at candidates, looking only at the places before scanEnd (at most
-// the image's size): a list cut in parts at its records, each part scanned up to the next part's first
-// record, finds what the whole list does.
+// Calls visit(candidate) for the count candidates at candidates whose part key holds the upper-cased
+// word, in their order, while it returns true, from one scan of the catalogue's image for the word
+// (FindUpperWord): the places found are matched to the candidates' records, whose part keys must hold
+// them. Candidates are in file order (as BuildCandidates makes them). Only the places before scanEnd (at
+// most the image's size) are looked at: a list cut in parts at its records, each part scanned up to the
+// next part's first record, finds what the whole list does.
 template <class Visit>
 void ForEachCandidateHoldingIn(const Catalogue& cat, const DeviceRef* candidates, size_t count,
                                size_t scanEnd, std::string_view word, Visit visit) {
@@ -145,6 +140,7 @@ void ForEachCandidateHoldingIn(const Catalogue& cat, const DeviceRef* candidates
         at = onHit(at);
 }
 
+// The same for a whole candidate list.
 template <class Visit>
 void ForEachCandidateHolding(const Catalogue& cat, const DeviceRefList& candidates, std::string_view word,
                              Visit visit) {
