@@ -158,18 +158,23 @@ void SortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::itera
 
 // The same order for many keys: a stable least-significant-digit radix sort of Key1 a byte at a time
 // (descending: of its complement), passing over the bytes in which all keys agree. The keys must come in
-// the order of their Index, as they do on every level of the sorts here, for ties to keep it.
-void RadixSortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                    int direction) {
+// the order of their Index, as they do on every level of the sorts here, for ties to keep it. The keys
+// move between their place and scratch, room for as many keys (made here when null).
+void RadixSortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last, int direction,
+                    SortKey* scratch = nullptr) {
     const size_t n = size_t(last - first);
     if (n < 4096) return SortByKey(first, last, direction);
     const uint64_t flip = direction >= 0 ? 0 : ~uint64_t(0);
     uint64_t varying = 0;
     for (auto k = first; k != last; ++k)
         varying |= k->Key1 ^ first->Key1;
-    std::vector<SortKey> other(n);
+    std::vector<SortKey> other;
+    if (!scratch) {
+        other.resize(n);
+        scratch = other.data();
+    }
     SortKey* from = &*first;
-    SortKey* to = other.data();
+    SortKey* to = scratch;
     for (unsigned shift = 0; shift < 64; shift += 8) {
         if ((varying >> shift & 0xFF) == 0) continue;
         std::array<size_t, 256> start{};
@@ -186,7 +191,8 @@ void RadixSortByKey(std::vector<SortKey>::iterator first, std::vector<SortKey>::
 }
 
 void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                const std::vector<std::string_view>& texts, int direction, size_t from, int level = 0);
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level,
+                SortKey* scratch);
 
 // Reads each key's 8-byte word at from into Key1 (on the first level also the next word and the length;
 // on the second the next word read then).
@@ -209,10 +215,11 @@ void ReadWords(std::vector<SortKey>::iterator first, std::vector<SortKey>::itera
 }
 
 // Sorts keys whose words at from are read (ReadWords) by them, then each run that agrees on them by the
-// next words.
+// next words. scratch has room for as many keys: the radix sorts of the runs use its part beside them.
 void SortReadWords(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                   const std::vector<std::string_view>& texts, int direction, size_t from, int level) {
-    RadixSortByKey(first, last, direction);
+                   const std::vector<std::string_view>& texts, int direction, size_t from, int level,
+                   SortKey* scratch) {
+    RadixSortByKey(first, last, direction, scratch);
     for (auto run = first; run != last;) {
         auto end = run + 1;
         bool longer = run->Size > from + 8;
@@ -220,16 +227,18 @@ void SortReadWords(std::vector<SortKey>::iterator first, std::vector<SortKey>::i
             longer = longer || end->Size > from + 8;
             ++end;
         }
-        if (end - run > 1 && longer) SortByText(run, end, texts, direction, from + 8, level + 1);
+        if (end - run > 1 && longer)
+            SortByText(run, end, texts, direction, from + 8, level + 1, scratch + (run - first));
         run = end;
     }
 }
 
 // Sorts keys by their texts: by the 8-byte word at from in Key1, then each run that agrees on it (and has
 // text beyond it) by the next word, up to MaxWordLevels words; runs still tied after that are sorted by
-// the rest of their texts. Recursion is at most MaxWordLevels deep.
+// the rest of their texts. Recursion is at most MaxWordLevels deep. scratch: as for SortReadWords.
 void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iterator last,
-                const std::vector<std::string_view>& texts, int direction, size_t from, int level) {
+                const std::vector<std::string_view>& texts, int direction, size_t from, int level,
+                SortKey* scratch) {
     if (level == MaxWordLevels) {
         auto rest = [&](const SortKey& k) {
             const std::string_view t = texts[k.Index];
@@ -243,18 +252,20 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
         return;
     }
     ReadWords(first, last, texts, from, level);
-    SortReadWords(first, last, texts, direction, from, level);
+    SortReadWords(first, last, texts, direction, from, level, scratch);
 }
 
 // SortByText of a whole list from the texts' first byte, a long list on two threads: the words are read
 // in two halves at once; then the keys are parted, in their order, by their first byte into those that
 // sort before a byte chosen to cut the list near its middle and the rest, and the two parts are sorted
-// at once.
+// at once. The keys are parted into a second list of their size, which the sorts then use as their
+// scratch: nothing more is made per key.
 void SortByTextOnTwoThreads(std::vector<SortKey>& keys, const std::vector<std::string_view>& texts,
                             int direction) {
     const size_t n = keys.size();
+    std::vector<SortKey> other(n);
     if (n < TwoThreadsFrom || !HasTwoCores())
-        return SortByText(keys.begin(), keys.end(), texts, direction, 0);
+        return SortByText(keys.begin(), keys.end(), texts, direction, 0, 0, other.data());
     const auto middle = keys.begin() + std::ptrdiff_t(n / 2);
     RunBoth([&] { ReadWords(keys.begin(), middle, texts, 0, 0); },
             [&] { ReadWords(middle, keys.end(), texts, 0, 0); });
@@ -272,15 +283,15 @@ void SortByTextOnTwoThreads(std::vector<SortKey>& keys, const std::vector<std::s
             cut = b;
             before = sum;
         }
-    if (cut == 0) return SortReadWords(keys.begin(), keys.end(), texts, direction, 0, 0); // one leading byte
-    std::vector<SortKey> parted(n);
+    if (cut == 0) // one leading byte
+        return SortReadWords(keys.begin(), keys.end(), texts, direction, 0, 0, other.data());
     for (size_t i = 0, low = 0, high = before; i < n; ++i)
-        parted[leading(keys[i]) < cut ? low++ : high++] = keys[i];
-    keys.swap(parted);
-    std::vector<SortKey>().swap(parted);
+        other[leading(keys[i]) < cut ? low++ : high++] = keys[i];
+    keys.swap(other);
     const auto second = keys.begin() + std::ptrdiff_t(before);
-    RunBoth([&] { SortReadWords(keys.begin(), second, texts, direction, 0, 0); },
-            [&] { SortReadWords(second, keys.end(), texts, direction, 0, 0); });
+    SortKey* const scratch = other.data();
+    RunBoth([&] { SortReadWords(keys.begin(), second, texts, direction, 0, 0, scratch); },
+            [&] { SortReadWords(second, keys.end(), texts, direction, 0, 0, scratch + before); });
 }
 
 // Ranks of the distinct texts: equal texts share a rank, ranks follow the ordinal order.
@@ -355,7 +366,8 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
     }
     // Lists of many distinct texts (a catalogue's package lists run to hundreds of thousands) are
     // sorted by their words as numbers.
-    SortByText(order.begin(), order.end(), texts, +1, 0);
+    std::vector<SortKey> scratch(count);
+    SortByText(order.begin(), order.end(), texts, +1, 0, 0, scratch.data());
     std::vector<uint32_t> rankOf(count, 0);
     top = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -1,8 +1,12 @@
 #include "core/output/ExportText.h"
 
+#include "core/base/TwoThreads.h"
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace chip {
 
@@ -93,21 +97,42 @@ private:
     size_t used_;
 };
 
-class FileSink {
+// A block of bytes, grown as lines need it, keeping what it holds.
+class BlockSink {
 public:
-    // Blocks of about this size are written whole.
-    static constexpr size_t BlockBytes = size_t(1) << 20;
-    static constexpr size_t WritebackBytes = size_t(8) << 20;
-
-    explicit FileSink(std::FILE* f) : f_(f) { Resize(BlockBytes); }
+    explicit BlockSink(size_t bytes) { Grow(bytes); }
     void Room(size_t n) {
-        if (size_t(End - Next) < n) MakeRoom(n);
+        if (size_t(End - Next) < n) Grow(n);
     }
-    // Writes what the block holds; false once a write has failed.
-    bool Flush() {
-        const size_t n = size_t(Next - block_.get());
-        if (ok_ && n > 0 && std::fwrite(block_.get(), 1, n, f_) != n) ok_ = false;
-        Next = block_.get();
+    const char* Data() const { return block_.get(); }
+    size_t Used() const { return size_t(Next - block_.get()); }
+    void Clear() { Next = block_.get(); }
+    char* Next = nullptr;
+    char* End = nullptr;
+
+private:
+    void Grow(size_t n) {
+        const size_t used = Used();
+        const size_t size = std::max(size_ * 2, used + n + Overrun);
+        auto bigger = std::make_unique_for_overwrite<char[]>(size);
+        if (used > 0) std::memcpy(bigger.get(), block_.get(), used);
+        block_ = std::move(bigger);
+        size_ = size;
+        Next = block_.get() + used;
+        End = block_.get() + size;
+    }
+    std::unique_ptr<char[]> block_;
+    size_t size_ = 0;
+};
+
+// Writes blocks of text to a file, starting the disk's writeback every few megabytes; once a write has
+// failed it writes nothing more.
+class WritebackWriter {
+public:
+    static constexpr size_t WritebackBytes = size_t(8) << 20;
+    explicit WritebackWriter(std::FILE* f) : f_(f) {}
+    bool Write(const char* bytes, size_t n) {
+        if (ok_ && n > 0 && std::fwrite(bytes, 1, n, f_) != n) ok_ = false;
         // The disk takes the text while the rest is made, rather than all of it in the flush at the end.
         unsynced_ += n;
         if (ok_ && unsynced_ >= WritebackBytes) {
@@ -116,26 +141,36 @@ public:
         }
         return ok_;
     }
-    bool Full() const { return size_t(Next - block_.get()) >= BlockBytes; }
-    char* Next = nullptr;
-    char* End = nullptr;
 
 private:
-    void MakeRoom(size_t n) {
-        Flush();
-        if (size_t(End - Next) < n) Resize(n); // a text longer than a block
-    }
-    void Resize(size_t n) {
-        size_ = n + Overrun;
-        block_ = std::make_unique<char[]>(size_);
-        Next = block_.get();
-        End = Next + size_;
-    }
     std::FILE* f_;
-    std::unique_ptr<char[]> block_;
-    size_t size_ = 0;
     size_t unsynced_ = 0;
     bool ok_ = true;
+};
+
+// A block that is written to a file whenever it is full, rather than grown.
+class FileSink : public BlockSink {
+public:
+    // Blocks of about this size are written whole.
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+
+    explicit FileSink(std::FILE* f) : BlockSink(BlockBytes), writer_(f) {}
+    void Room(size_t n) {
+        if (size_t(End - Next) < n) {
+            Flush();
+            BlockSink::Room(n); // a text longer than a block
+        }
+    }
+    // Writes what the block holds; false once a write has failed.
+    bool Flush() {
+        const bool ok = writer_.Write(Data(), Used());
+        Clear();
+        return ok;
+    }
+    bool Full() const { return Used() >= BlockBytes; }
+
+private:
+    WritebackWriter writer_;
 };
 
 template <class Sink>
@@ -268,6 +303,15 @@ void ExportLineFormatter::Append(const DeviceRef& ref, std::string& out) const {
 }
 
 namespace {
+
+template <class Sink>
+void PutLineEnd(Sink& sink) {
+    sink.Room(2);
+    sink.Next[0] = '\r';
+    sink.Next[1] = '\n';
+    sink.Next += 2;
+}
+
 // The header line, then the line that writeLine(i, sink) writes for each of rows 0 to rowCount-1, each
 // ended by CR LF, written in blocks of about FileSink::BlockBytes.
 template <class WriteLine>
@@ -277,14 +321,104 @@ bool WriteLines(std::FILE* f, size_t rowCount, WriteLine writeLine) {
     PutText(sink, header);
     for (size_t i = 0; i < rowCount; ++i) {
         writeLine(i, sink);
-        sink.Room(2);
-        sink.Next[0] = '\r';
-        sink.Next[1] = '\n';
-        sink.Next += 2;
+        PutLineEnd(sink);
         if (sink.Full() && !sink.Flush()) return false;
     }
     return sink.Flush();
 }
+
+// The same text made on two threads: the rows are cut into chunks that either thread takes, the next
+// not yet taken, and formats into one of a few blocks; the calling thread writes the blocks in the
+// chunks' order, and formats chunks itself while the next one to write is not ready. A write that fails
+// ends both. writeLine must be safe to call on two threads at once.
+template <class WriteLine>
+bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) {
+    constexpr size_t ChunkRows = 2048; // about 260 KB of common lines
+    constexpr size_t Slots = 4;        // chunks made ahead of the writing, at most
+    // A block that grew past this for very long lines is given back once written.
+    constexpr size_t KeptBlockBytes = size_t(4) << 20;
+    const size_t chunks = (rowCount + ChunkRows - 1) / ChunkRows;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t taken = 0;                  // chunks handed out to be formatted
+    size_t written = 0;                // chunks written
+    std::array<size_t, Slots> ready{}; // the chunk a slot holds, plus one; 0 while it holds none
+    bool stop = false;                 // the writing has ended, or the other thread failed
+    std::array<std::unique_ptr<BlockSink>, Slots> blocks;
+
+    auto format = [&](size_t chunk) {
+        std::unique_ptr<BlockSink>& block = blocks[chunk % Slots];
+        if (!block) block = std::make_unique<BlockSink>(FileSink::BlockBytes / 4);
+        block->Clear();
+        const size_t end = std::min(rowCount, (chunk + 1) * ChunkRows);
+        for (size_t i = chunk * ChunkRows; i < end; ++i) {
+            writeLine(i, *block);
+            PutLineEnd(*block);
+        }
+    };
+    auto helper = [&] {
+        try {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || taken == chunks || taken < written + Slots; });
+                if (stop || taken == chunks) return;
+                const size_t chunk = taken++;
+                lock.unlock();
+                format(chunk);
+                lock.lock();
+                ready[chunk % Slots] = chunk + 1;
+                changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+            throw;
+        }
+    };
+    bool ok = true;
+    auto writer = [&] {
+        WritebackWriter out(f);
+        const std::string header = ExportHeaderLine() + "\r\n";
+        ok = out.Write(header.data(), header.size());
+        std::unique_lock lock(mutex);
+        try {
+            while (ok && written < chunks) {
+                const size_t slot = written % Slots;
+                if (ready[slot] == written + 1) {
+                    lock.unlock();
+                    std::unique_ptr<BlockSink>& block = blocks[slot];
+                    ok = out.Write(block->Data(), block->Used());
+                    if (block->Used() > KeptBlockBytes) block.reset();
+                    lock.lock();
+                    ready[slot] = 0;
+                    ++written;
+                    changed.notify_all();
+                } else if (taken < chunks && taken < written + Slots) {
+                    const size_t chunk = taken++;
+                    lock.unlock();
+                    format(chunk);
+                    lock.lock();
+                    ready[chunk % Slots] = chunk + 1;
+                } else {
+                    if (stop) break; // the other thread failed: its exception follows
+                    changed.wait(lock);
+                }
+            }
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            stop = true;
+            changed.notify_all();
+            throw;
+        }
+        stop = true;
+        changed.notify_all();
+    };
+    RunBoth(writer, helper);
+    return ok && written == chunks;
+}
+
 } // namespace
 
 bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
@@ -295,13 +429,15 @@ bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& ro
     // Sorted rows visit the records in no useful order: each row's records are fetched this many rows ahead.
     constexpr size_t PrefetchAhead = 16;
     const ExportLineFormatter format(cat);
-    return WriteLines(f, rows.size(), [&](size_t i, FileSink& sink) {
+    auto line = [&](size_t i, auto& sink) {
         if (i + PrefetchAhead < rows.size()) {
             cat.Prefetch(rows[i + PrefetchAhead].Device);
             cat.Prefetch(rows[i + PrefetchAhead].Mfr);
         }
         format.Write(rows[i], sink);
-    });
+    };
+    if (rows.size() >= TwoThreadsFrom && HasTwoCores()) return WriteLinesOnTwoThreads(f, rows.size(), line);
+    return WriteLines(f, rows.size(), line);
 }
 
 } // namespace chip

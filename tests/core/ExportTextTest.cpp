@@ -118,6 +118,29 @@ TEST(ExportText, LinesFromTheCatalogueAreTheRowsLines) {
     const auto result = chip::WriteExportFile(dir.File("List.txt"), loaded.Cat, rows);
     ASSERT_TRUE(result.Ok) << result.Error;
     EXPECT_EQ(ReadAll(dir.File("List.txt")), expected);
+
+    // A long list is made on two threads in chunks of rows: its lines still come in the rows' order, the
+    // long ones too, wherever they fall (first and last rows, either side of a chunk's end).
+    std::vector<std::string> lines;
+    for (const chip::DeviceRef& ref : rows)
+        lines.push_back(chip::ExportRowLine(chip::MakeDeviceRow(loaded.Cat, ref)));
+    chip::DeviceRefList manyRows;
+    std::string manyExpected = chip::ExportHeaderLine() + "\r\n";
+    for (size_t i = 0; i < 70001; ++i) {
+        // Rows 4 and 6 make lines of more than a megabyte; the others take turns.
+        const bool longLine = i == 0 || i == 2047 || i == 2048 || i == 40000 || i == 70000;
+        const size_t pick = longLine ? 4 + i % 2 * 2 : (i * 7 + i / 3) % 4;
+        manyRows.push_back(rows[pick]);
+        manyExpected += lines[pick] + "\r\n";
+    }
+    ASSERT_TRUE(chip::WriteExportFile(dir.File("Long.txt"), loaded.Cat, manyRows).Ok);
+    EXPECT_TRUE(ReadAll(dir.File("Long.txt")) == manyExpected) << "the long list's text differs";
+
+    // A write that fails ends both threads and says so.
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        EXPECT_FALSE(chip::WriteExportText(full, loaded.Cat, manyRows));
+        std::fclose(full);
+    }
 }
 
 TEST(ExportText, FailuresNameTheFileAndKeepTheOldOne) {
