@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace chip {
 
@@ -30,6 +31,11 @@ public:
     void BuildCandidates(const FilterPositions& pos) { chip::BuildCandidates(cat_, pos, CandidateList); }
     void RunNameSearch(std::string_view text, bool orMode) {
         chip::RunNameSearch(cat_, index_, CandidateList, text, orMode, Found);
+    }
+    // A search after which the candidates are not needed (one list made and written): a search without
+    // words takes CandidateList over, which may then be empty.
+    void RunLastNameSearch(std::string_view text, bool orMode) {
+        chip::RunNameSearch(cat_, index_, std::move(CandidateList), text, orMode, Found);
     }
     std::string Status() const { return StatusText(Found.MfrList.size(), Found.FoundList.size()); }
     // The closest search (FindClosestSearch) for the text and mode of the last RunNameSearch, whose result

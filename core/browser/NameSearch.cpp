@@ -298,8 +298,11 @@ private:
 
 } // namespace
 
-void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
-                   std::string_view text, bool orMode, SearchResult& result) {
+namespace {
+
+// RunNameSearch; an empty search takes over spent, the candidate list itself, when it is given.
+void Search(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
+            std::string_view text, bool orMode, SearchResult& result, DeviceRefList* spent) {
     std::vector<std::string> partWords, mfrWords;
     for (std::string_view typed : SplitTypedWords(text)) {
         std::string word = UpperAZ(typed);
@@ -314,13 +317,15 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     const size_t count = CandidateList.size();
     SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (partWords.empty() && mfrWords.empty()) {
-        // No words: every candidate is found.
-        result.FoundList.assign(CandidateList.begin(), CandidateList.end());
-        // Only the first row of a run of one manufacturer record can list it: the rest are passed over
-        // without a call.
+        // No words: every candidate is found. Only the first row of a run of one manufacturer record can
+        // list it: the rest are passed over without a call.
         for (size_t i = 0; i < count; ++i)
             if (i == 0 || CandidateList[i].Mfr != CandidateList[i - 1].Mfr)
                 whole.ListManufacturer(cat, CandidateList[i].Mfr);
+        if (spent)
+            result.FoundList = std::move(*spent);
+        else
+            result.FoundList.assign(CandidateList.begin(), CandidateList.end());
         return;
     }
     const SearchPass pass(cat, index, CandidateList, std::move(partWords), std::move(mfrWords), orMode);
@@ -341,6 +346,18 @@ void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceR
     result.FoundList.insert(result.FoundList.end(), laterFound.begin(), laterFound.end());
     const bool sameMfr = whole.ListedAny && later.ListedAny && later.FirstListed == whole.LastListed;
     result.MfrList.insert(result.MfrList.end(), laterMfrs.begin() + (sameMfr ? 1 : 0), laterMfrs.end());
+}
+
+} // namespace
+
+void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
+                   std::string_view text, bool orMode, SearchResult& result) {
+    Search(cat, index, CandidateList, text, orMode, result, nullptr);
+}
+
+void RunNameSearch(const Catalogue& cat, const SearchIndex& index, DeviceRefList&& CandidateList,
+                   std::string_view text, bool orMode, SearchResult& result) {
+    Search(cat, index, CandidateList, text, orMode, result, &CandidateList);
 }
 
 std::string StatusText(size_t mfrCount, size_t partCount) {

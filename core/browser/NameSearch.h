@@ -163,6 +163,10 @@ std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, ch
 // Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
                    std::string_view text, bool orMode, SearchResult& result);
+// The same for a candidate list that is used once: a search without words takes the list over rather
+// than copying it (a million rows are 12 MB), leaving CandidateList unspecified.
+void RunNameSearch(const Catalogue& cat, const SearchIndex& index, DeviceRefList&& CandidateList,
+                   std::string_view text, bool orMode, SearchResult& result);
 
 // "<n> Mfr., <m> Parts Found."
 std::string StatusText(size_t mfrCount, size_t partCount);

@@ -272,6 +272,11 @@ TEST(NameSearch, ALongListSearchedInTwoPartsFindsWhatEachCandidateTestFinds) {
                 if (i == 0 || expected[i].Mfr != expected[i - 1].Mfr)
                     mfrs.emplace_back(l.Cat.Manufacturer(expected[i].Mfr).Name().substr(0, chip::KeyLength));
             EXPECT_EQ(Strings(b.Found.MfrList.begin(), b.Found.MfrList.end()), mfrs) << what;
+            // A candidate list used once (taken over by a search without words) gives the same.
+            chip::SearchResult once;
+            chip::RunNameSearch(l.Cat, b.Index(), chip::DeviceRefList(b.CandidateList), text, orMode, once);
+            EXPECT_EQ(once.FoundList, b.Found.FoundList) << what;
+            EXPECT_EQ(once.MfrList, b.Found.MfrList) << what;
         }
     }
 }

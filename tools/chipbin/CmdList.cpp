@@ -109,7 +109,11 @@ int RunList(const ListOptions& o) {
     chip::DeviceBrowser b(cat);
     b.BuildCandidates(pos);
     const std::string search = chip::Utf8ToWin1252(o.Search);
-    b.RunNameSearch(search, o.OrMode);
+    // The closest search goes back to the candidates; otherwise they are used once.
+    if (o.Closest)
+        b.RunNameSearch(search, o.OrMode);
+    else
+        b.RunLastNameSearch(search, o.OrMode);
     if (o.Closest) {
         if (std::optional<chip::ClosestSearch> closest = b.Closest(search, o.OrMode)) {
             for (const chip::WordPiece& r : closest->Replaced) {
