@@ -327,7 +327,10 @@ uint32_t RankId(const Catalogue& cat, int column, const DeviceRef& r) {
 }
 
 // Keys for a column whose text depends only on a small id of the row: the text is built once per id.
-void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std::vector<SortKey>& keys) {
+// Each row's rank among the rows' texts of a column, by row.
+using RowRanks = std::vector<uint32_t, LargeAllocator<uint32_t>>;
+
+void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, RowRanks& ranks) {
     std::unordered_map<uint32_t, std::string> texts;
     RecordRef lastMfr = 0;
     for (const DeviceRef& r : rows) {
@@ -340,7 +343,7 @@ void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, std
     }
     const auto rank = RankTexts(texts);
     for (size_t i = 0; i < rows.size(); ++i)
-        keys[i].Key1 = rank.at(RankId(cat, column, rows[i]));
+        ranks[i] = uint32_t(rank.at(RankId(cat, column, rows[i])));
 }
 
 // The part numbers of the rows (the TextWords column), views into the catalogue's image.
@@ -500,20 +503,26 @@ private:
     uint32_t top_ = 0;
 };
 
-// The sort keys of a column's rows: Keys[i] is row i's, a rank in Key1 (Ranked) or the first word of its
-// text; Sort puts them in order, so that Keys[i].Index is the position in rows of the i-th row.
+// How a column's rows sort: by a rank of each row (Ranked: Ranks[i] is row i's), or by their texts, whose
+// first words are in Keys. Sort puts Keys in order, so that Keys[i].Index is the position in rows of the
+// i-th row.
 class ColumnOrder {
 public:
-    ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column) : Keys(rows.size()) {
-        for (size_t i = 0; i < rows.size(); ++i)
-            Keys[i] = {0, uint32_t(i), 0, 0};
-        // Columns with many distinct texts keep every row's text for the comparisons past the first word.
-        switch (ColumnTable[size_t(column)].SortKey) {
+    ColumnOrder(const Catalogue& cat, const DeviceRefList& rows, int column) {
+        const SortKeyKind kind = ColumnTable[size_t(column)].SortKey;
+        if (kind == SortKeyKind::TextWords) {
+            // Columns with many distinct texts keep every row's text for the comparisons past the first
+            // word.
+            texts_ = PartNumbers(cat, rows);
+            Keys = IndexKeys(rows.size());
+            return;
+        }
+        Ranks.resize(rows.size());
+        switch (kind) {
         case SortKeyKind::RankedById:
-            RankedKeys(cat, column, rows, Keys);
+            RankedKeys(cat, column, rows, Ranks);
             break;
         case SortKeyKind::TextWords:
-            texts_ = PartNumbers(cat, rows);
             break;
         case SortKeyKind::RankedByIdList: {
             constexpr size_t Ahead = 8; // records fetched this many rows ahead: rows may be in any order
@@ -524,28 +533,37 @@ public:
             }
             lists.Rank();
             for (size_t i = 0; i < rows.size(); ++i)
-                Keys[i].Key1 = lists.Of(i);
+                Ranks[i] = lists.Of(i);
             break;
         }
         case SortKeyKind::Number: // the level byte, the only numeric column
             for (size_t i = 0; i < rows.size(); ++i)
-                Keys[i].Key1 = cat.Device(rows[i].Device).Level();
+                Ranks[i] = cat.Device(rows[i].Device).Level();
             break;
         }
     }
 
-    // Whether Key1 is the row's whole sort key, a rank below 2^32.
     bool Ranked() const { return texts_.empty(); }
     void Sort(int direction) {
-        if (!texts_.empty())
-            SortByTextOnTwoThreads(Keys, texts_, direction);
-        else
-            RadixSortByKey(Keys.begin(), Keys.end(), direction);
+        if (!texts_.empty()) return SortByTextOnTwoThreads(Keys, texts_, direction);
+        Keys = IndexKeys(Ranks.size());
+        for (size_t i = 0; i < Ranks.size(); ++i)
+            Keys[i].Key1 = Ranks[i];
+        RowRanks().swap(Ranks);
+        RadixSortByKey(Keys.begin(), Keys.end(), direction);
     }
 
+    RowRanks Ranks;
     std::vector<SortKey> Keys;
 
 private:
+    // Keys of count rows in their order, their words not yet read.
+    static std::vector<SortKey> IndexKeys(size_t count) {
+        std::vector<SortKey> keys(count);
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = {0, uint32_t(i), 0, 0};
+        return keys;
+    }
     std::vector<std::string_view> texts_;
 };
 
@@ -611,15 +629,14 @@ bool SortByRanks(DeviceRefList& rows, const ColumnRanks& ranks, int direction) {
     return true;
 }
 
-// Sorts rows by the ranks in their keys' Key1 (keys[i] is row i's), moving the rows themselves as
-// SortByRanks does rather than sorting the keys; false (rows untouched) when rows that share an ordinal
-// differ in rank.
-bool SortByKeyRanks(DeviceRefList& rows, const std::vector<SortKey>& keys, int direction) {
+// Sorts rows by their ranks (ranks[i] is row i's), moving the rows themselves as SortByRanks does rather
+// than sorting keys; false (rows untouched) when rows that share an ordinal differ in rank.
+bool SortByKeyRanks(DeviceRefList& rows, const RowRanks& ranks, int direction) {
     uint32_t lastOrdinal = 0;
-    uint64_t top = 0;
+    uint32_t top = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         lastOrdinal = std::max(lastOrdinal, rows[i].Ordinal);
-        top = std::max(top, keys[i].Key1);
+        top = std::max(top, ranks[i]);
     }
     constexpr uint32_t Unset = UINT32_MAX;
     if (top >= Unset || lastOrdinal == UINT32_MAX) return false;
@@ -628,10 +645,10 @@ bool SortByKeyRanks(DeviceRefList& rows, const std::vector<SortKey>& keys, int d
     std::vector<uint32_t, LargeAllocator<uint32_t>> rankOf(size_t(lastOrdinal) + 1, Unset);
     for (size_t i = 0; i < rows.size(); ++i) {
         uint32_t& rank = rankOf[rows[i].Ordinal];
-        if (rank != Unset && rank != keys[i].Key1) return false;
-        rank = uint32_t(keys[i].Key1);
+        if (rank != Unset && rank != ranks[i]) return false;
+        rank = ranks[i];
     }
-    RadixSortRows(rows, rankOf.data(), uint32_t(top), direction);
+    RadixSortRows(rows, rankOf.data(), top, direction);
     return true;
 }
 
@@ -834,7 +851,7 @@ void SortRows(const Catalogue& cat, DeviceRefList& rows, int column, int directi
     if (rows.empty() || column < 0 || column >= ColumnCount) return;
     if (ranks && SortByRanks(rows, ranks->Of(column), direction)) return;
     ColumnOrder order(cat, rows, column);
-    if (order.Ranked() && SortByKeyRanks(rows, order.Keys, direction)) return;
+    if (order.Ranked() && SortByKeyRanks(rows, order.Ranks, direction)) return;
     order.Sort(direction);
     Permute(rows, order.Keys);
 }

@@ -349,7 +349,7 @@ bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) 
 
     auto format = [&](size_t chunk) {
         std::unique_ptr<BlockSink>& block = blocks[chunk % Slots];
-        if (!block) block = std::make_unique<BlockSink>(FileSink::BlockBytes / 4);
+        if (!block) block = std::make_unique<BlockSink>(FileSink::BlockBytes / 2);
         block->Clear();
         const size_t end = std::min(rowCount, (chunk + 1) * ChunkRows);
         for (size_t i = chunk * ChunkRows; i < end; ++i) {
