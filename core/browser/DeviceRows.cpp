@@ -358,9 +358,10 @@ std::vector<std::string_view> PartNumbers(const Catalogue& cat, const DeviceRefL
 }
 
 // Dense ranks of the distinct texts text(0) .. text(count - 1): equal texts share a rank, ranks follow
-// the ordinal order. Gives each one's rank and the highest.
+// the ordinal order. Gives each one's rank and the highest. Many texts are sorted on two threads when
+// twoThreads says that the caller may take the second core.
 template <class Text>
-std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
+std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top, bool twoThreads) {
     std::vector<std::string_view> texts(count);
     std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i) {
@@ -369,8 +370,12 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
     }
     // Lists of many distinct texts (a catalogue's package lists run to hundreds of thousands) are
     // sorted by their words as numbers.
-    std::vector<SortKey> scratch(count);
-    SortByText(order.begin(), order.end(), texts, +1, 0, 0, scratch.data());
+    if (twoThreads) {
+        SortByTextOnTwoThreads(order, texts, +1);
+    } else {
+        std::vector<SortKey> scratch(count);
+        SortByText(order.begin(), order.end(), texts, +1, 0, 0, scratch.data());
+    }
     std::vector<uint32_t> rankOf(count, 0);
     top = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -392,12 +397,12 @@ public:
         for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.Number == Empty) {
-                slot = {bytes, uint32_t(size), uint32_t(h >> 32), next};
+                slot = {bytes, h, uint32_t(size), next};
                 ++count_;
                 added = true;
                 return next;
             }
-            if (slot.Hash == uint32_t(h >> 32) && slot.Size == size &&
+            if (slot.Hash == h && slot.Size == size &&
                 (size == 0 || std::memcmp(slot.Bytes, bytes, size) == 0)) {
                 added = false;
                 return slot.Number;
@@ -409,8 +414,8 @@ private:
     static constexpr uint32_t Empty = UINT32_MAX;
     struct Slot {
         const uint8_t* Bytes = nullptr;
+        uint64_t Hash = 0; // compared before the bytes, and kept for the moves of Grow
         uint32_t Size = 0;
-        uint32_t Hash = 0; // the hash's upper half, compared before the bytes
         uint32_t Number = Empty;
     };
     static uint64_t Hash(const uint8_t* p, size_t n) {
@@ -433,7 +438,7 @@ private:
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.Number == Empty) continue;
-            size_t at = size_t(Hash(slot.Bytes, slot.Size)) & mask;
+            size_t at = size_t(slot.Hash) & mask;
             while (slots_[at].Number != Empty)
                 at = (at + 1) & mask;
             slots_[at] = slot;
@@ -469,8 +474,9 @@ public:
         distinctOf_[i] = idsOf_.Find(ids.Data(), ids.Size(), uint32_t(firstOf_.size()), added);
         if (added) Distinct(device);
     }
-    // Names and ranks the distinct lists; then Of(i) is device i's rank (0 for one never added).
-    void Rank() {
+    // Names and ranks the distinct lists (RankDistinct); then Of(i) is device i's rank (0 for one never
+    // added).
+    void Rank(bool twoThreads) {
         std::string arena;
         std::vector<size_t> start;
         for (RecordRef device : firstOf_) {
@@ -480,8 +486,8 @@ public:
         start.push_back(arena.size());
         rankOf_ = RankDistinct(
             firstOf_.size(),
-            [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); },
-            top_);
+            [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); }, top_,
+            twoThreads);
     }
     uint32_t Of(size_t i) const { return distinctOf_[i] == Unlisted ? 0 : rankOf_[distinctOf_[i]]; }
     uint32_t Top() const { return top_; }
@@ -531,7 +537,7 @@ public:
                 if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
                 lists.Add(i, rows[i].Device);
             }
-            lists.Rank();
+            lists.Rank(true);
             for (size_t i = 0; i < rows.size(); ++i)
                 Ranks[i] = lists.Of(i);
             break;
@@ -722,7 +728,7 @@ ColumnRanks RanksByIdList(const Catalogue& cat, int column) {
     ForEachDevice(cat, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
         if (mfr) lists.Add(ordinal, device);
     });
-    lists.Rank();
+    lists.Rank(false); // the ranks of the window's columns are made beside it: one thread
     return ColumnRanks(lists.size(), lists.Top(), [&](size_t d) { return lists.Of(d); });
 }
 
