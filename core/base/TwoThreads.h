@@ -19,11 +19,13 @@ inline bool HasTwoCores() {
     return two;
 }
 
-// Runs first on the calling thread while second runs on a thread of its own; returns when both are done.
-// An exception of either is thrown here once both have ended (the first part's when both threw). When
-// no thread can be started, both run here, first then second.
+namespace detail {
+
+// Runs first here while second runs on a thread of its own; returns when both are done. An exception of
+// either is thrown here once both have ended (the first part's when both threw). When no thread can be
+// started, both run here: second first when secondFirstAlone, else first first.
 template <class First, class Second>
-void RunBoth(First first, Second second) {
+void RunWithThread(First& first, Second& second, bool secondFirstAlone) {
     std::exception_ptr secondFailed;
     std::thread other;
     try {
@@ -35,8 +37,13 @@ void RunBoth(First first, Second second) {
             }
         });
     } catch (const std::system_error&) {
-        first();
-        second();
+        if (secondFirstAlone) {
+            second();
+            first();
+        } else {
+            first();
+            second();
+        }
         return;
     }
     try {
@@ -47,6 +54,23 @@ void RunBoth(First first, Second second) {
     }
     other.join();
     if (secondFailed) std::rethrow_exception(secondFailed);
+}
+
+} // namespace detail
+
+// Runs first on the calling thread while second runs on a thread of its own; returns when both are done.
+// An exception of either is thrown here once both have ended (the first part's when both threw). When
+// no thread can be started, both run here, first then second.
+template <class First, class Second>
+void RunBoth(First first, Second second) {
+    detail::RunWithThread(first, second, false);
+}
+
+// The same for work whose consumer runs here and waits for what its producer, on the other thread,
+// makes: when no thread can be started, the producer runs to its end here first, then the consumer.
+template <class Consumer, class Producer>
+void RunBeside(Consumer consumer, Producer producer) {
+    detail::RunWithThread(consumer, producer, true);
 }
 
 } // namespace chip

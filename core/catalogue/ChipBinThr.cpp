@@ -1,8 +1,10 @@
 #include "core/catalogue/ChipBinThr.h"
 
 #include "core/base/FileLookup.h"
+#include "core/base/TwoThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -216,25 +218,10 @@ void LoadChipBin::Execute() {
             if (!allocated) fail("Cannot read", "not enough memory");
         }
         if (allocated) {
-            // The stream is read in blocks, each cut into records as soon as it is in; a record that runs
-            // on into the next block waits for it. A file that shrank meanwhile gives fewer bytes: only
-            // what was read is parsed.
-            constexpr size_t BlockBytes = size_t(256) << 10;
             BeginParse(int32_t(rest));
-            size_t got = 0;
-            bool parsing = true;
-            while (chipFile_ && got < size_t(rest)) {
-                const size_t want = std::min(BlockBytes, size_t(rest) - got);
-                const size_t read = std::fread(cat_.ChipImage.get() + got, 1, want, chipFile_);
-                got += read;
-                if (read < want) break;
-                if (parsing && got < size_t(rest)) parsing = ParseAvailable(got, false);
-            }
-            if (chipFile_ && std::ferror(chipFile_))
-                fail("Cannot read", errno ? std::strerror(errno) : "read error");
-            DataLength = int32_t(got);
-            cat_.ImageSize = got;
-            if (parsing) ParseAvailable(got, true);
+            int readErrno = -1; // set when a read failed
+            ReadAndParse(size_t(rest), readErrno);
+            if (readErrno >= 0) fail("Cannot read", readErrno ? std::strerror(readErrno) : "read error");
         }
     }
     if (!allocated) {
@@ -242,6 +229,67 @@ void LoadChipBin::Execute() {
         return;
     }
     EndParse();
+}
+
+size_t LoadChipBin::ReadAndParse(size_t rest, int& readErrno) {
+    // The stream is read in blocks, each cut into records as soon as it is in; a record that runs on into
+    // the next block waits for it. A file that shrank meanwhile gives fewer bytes: only what was read is
+    // parsed.
+    constexpr size_t BlockBytes = size_t(256) << 10;
+    uint8_t* const image = cat_.ChipImage.get();
+    // Reads block after block, calling onBlock with the bytes read so far after each but the last.
+    auto readBlocks = [&](auto onBlock) {
+        size_t got = 0;
+        while (chipFile_ && got < rest) {
+            const size_t want = std::min(BlockBytes, rest - got);
+            const size_t n = std::fread(image + got, 1, want, chipFile_);
+            got += n;
+            if (n < want) break;
+            if (got < rest) onBlock(got);
+        }
+        if (chipFile_ && std::ferror(chipFile_)) readErrno = errno;
+        return got;
+    };
+    // The image as far as it is read: what the records seen meanwhile (OnRecord) may show.
+    auto parseTo = [&](size_t available, bool final) {
+        cat_.ImageSize = available;
+        return ParseAvailable(available, final);
+    };
+    bool parsing = true;
+    size_t got = 0;
+    // A long stream is read on a thread of its own, ahead of the parse here, which takes each block once
+    // it is published; a short one is read here, each block cut while its bytes are still in the
+    // processor's cache.
+    constexpr size_t ReadAheadFrom = size_t(4) << 20;
+    if (rest >= ReadAheadFrom && HasTwoCores()) {
+        // The bytes read so far, with ReadDone set once the reading has ended.
+        constexpr uint64_t ReadDone = uint64_t(1) << 63;
+        std::atomic<uint64_t> published{0};
+        auto publish = [&](uint64_t value) {
+            published.store(value, std::memory_order_release);
+            published.notify_one();
+        };
+        uint64_t seen = 0;
+        RunBeside(
+            [&] {
+                for (;;) {
+                    published.wait(seen, std::memory_order_acquire);
+                    seen = published.load(std::memory_order_acquire);
+                    if (seen & ReadDone) break;
+                    if (parsing) parsing = parseTo(size_t(seen), false);
+                }
+            },
+            [&] { publish(readBlocks(publish) | ReadDone); });
+        got = size_t(seen & ~ReadDone);
+    } else {
+        got = readBlocks([&](size_t read) {
+            if (parsing) parsing = parseTo(read, false);
+        });
+    }
+    DataLength = int32_t(got);
+    cat_.ImageSize = got;
+    if (parsing) ParseAvailable(got, true);
+    return got;
 }
 
 void LoadChipBin::ParseRecords(int32_t length) {

@@ -200,12 +200,15 @@ private:
     uint8_t ReadByte();
     void ReadText(std::array<char, 32>& buffer);
     void RunSynchronized(const std::function<void()>& call);
-    // The parse in steps, so that Execute can cut each block of the file into records right after reading
-    // it, while its bytes are still in the processor's cache. BeginParse prepares for a stream of length
-    // bytes; ParseAvailable cuts the records that lie whole in the first `available` bytes (with final,
-    // the stream ends there) and returns false once parsing has ended; EndParse completes the tables.
+    // The parse in steps, so that Execute can cut each block of the file into records as soon as it is
+    // read (ReadAndParse). BeginParse prepares for a stream of length bytes; ParseAvailable cuts the
+    // records that lie whole in the first `available` bytes (with final, the stream ends there) and
+    // returns false once parsing has ended; EndParse completes the tables.
     void BeginParse(int32_t length);
     bool ParseAvailable(size_t available, bool final);
+    // Reads the rest bytes of the stream into ChipImage and parses them; gives the bytes read (DataLength
+    // and ImageSize), and sets readErrno (0 when errno had none) when a read failed.
+    size_t ReadAndParse(size_t rest, int& readErrno);
     void EndParse();
     bool ReportDue() const;
     size_t NextReportFrom(size_t pos) const;

@@ -1,10 +1,12 @@
 #include "core/catalogue/ChipBinThr.h"
 #include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
+#include "tools/chipgen/Generator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -174,6 +176,30 @@ TEST(ParseRecords, StreamEdges) {
         EXPECT_EQ(Names(l.Cat, l.Cat.ChipSequence), (std::vector<std::string>{"M", "D"}));
         EXPECT_EQ(l.Loader->ParseEnd, chip::LoadChipBin::End::Truncated);
         EXPECT_TRUE(l.Cat.ChipLoaded);
+    }
+}
+
+TEST(LoadChipBin, ALongFileIsReadAheadOfItsParse) {
+    // From a few megabytes on, the file is read on a thread of its own while its records are cut as each
+    // block comes in. The tables must be those of the same stream cut in memory, for the whole file and
+    // for one that ends in the middle of a record.
+    const std::string whole = chipgen::Generate({.Devices = 150000, .Manufacturers = 40, .Seed = 5}).Bytes();
+    ASSERT_GT(whole.size(), size_t(5) << 20);
+    for (const std::string& bytes : {whole, whole.substr(0, whole.size() * 2 / 3 + 3)}) {
+        LoadedCatalogue l(bytes);
+        ASSERT_EQ(l.Cat.ImageSize, bytes.size() - size_t(l.Loader->StreamOffset));
+        chip::Catalogue again;
+        again.ChipImage = chip::ImageBuffer::Allocate(l.Cat.ImageSize);
+        std::memcpy(again.ChipImage.get(), l.Cat.ChipImage.get(), l.Cat.ImageSize);
+        again.ImageSize = l.Cat.ImageSize;
+        chip::LoadChipBin parse(again, "", nullptr);
+        parse.ParseRecords(int32_t(again.ImageSize));
+        EXPECT_EQ(l.Loader->ParseEnd, parse.ParseEnd);
+        EXPECT_GT(l.Cat.ChipSequence.size(), 90000u);
+        EXPECT_TRUE(l.Cat.ChipSequence == again.ChipSequence);
+        for (auto table : {&chip::Catalogue::ManufacturerTable, &chip::Catalogue::PackageTable,
+                           &chip::Catalogue::AdapterTable, &chip::Catalogue::TypeTable})
+            EXPECT_TRUE(l.Cat.*table == again.*table);
     }
 }
 

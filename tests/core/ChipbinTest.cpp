@@ -78,6 +78,15 @@ TEST_F(Chipbin, DumpShowsRecordsAndWhatWasNotRead) {
     EXPECT_NE(r.Out.find("manufacturer  len=3 name=\"M\""), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("stored=0xF1"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("after end record: 3 bytes not read"), std::string::npos) << r.Out;
+
+    // A file of many blocks: the records cut before the last block came in show their texts too.
+    ChipWriter many;
+    for (int i = 0; i < 3000; ++i)
+        many.Mfr("Maker " + std::to_string(i) + std::string(100, '.'));
+    many.WriteFile(path);
+    const auto m = Run("dump " + ShellQuote(path));
+    EXPECT_NE(m.Out.find("name=\"Maker 0...."), std::string::npos) << m.Out.substr(0, 400);
+    EXPECT_NE(m.Out.find("name=\"Maker 2999...."), std::string::npos);
 }
 
 TEST_F(Chipbin, ListTextIsTheExportFile) {
