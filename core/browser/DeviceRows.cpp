@@ -457,22 +457,17 @@ public:
         distinctOf_.assign(count, Unlisted);
     }
     // Device i of the count.
-    void Add(size_t i, RecordRef device) {
-        const DeviceRecord d = cat_.Device(device);
-        const size_t count = packages_ ? d.PackageCount() : d.ConverterCount();
-        if (count == 1) {
-            const uint16_t id = packages_ ? d.PackageId(0) : d.ConverterId(0);
-            int32_t& slot = single_[id];
-            if (slot < 0) slot = int32_t(Distinct(device));
-            distinctOf_[i] = uint32_t(slot);
-            return;
+    void Add(size_t i, RecordRef device) { distinctOf_[i] = Number(device); }
+    // Takes in the devices that other was given as devices from, from + 1, ... of this one's count: each
+    // list other found is looked up, or added, here.
+    void Merge(const NameListRanks& other, size_t from) {
+        std::vector<uint32_t> number(other.firstOf_.size());
+        for (size_t d = 0; d < number.size(); ++d)
+            number[d] = Number(other.firstOf_[d]);
+        for (size_t i = 0; i < other.distinctOf_.size(); ++i) {
+            const uint32_t d = other.distinctOf_[i];
+            distinctOf_[from + i] = d == Unlisted ? Unlisted : number[d];
         }
-        const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
-        // The id bytes lie inside the record, before its part number.
-        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
-        bool added = false;
-        distinctOf_[i] = idsOf_.Find(ids.Data(), ids.Size(), uint32_t(firstOf_.size()), added);
-        if (added) Distinct(device);
     }
     // Names and ranks the distinct lists (RankDistinct); then Of(i) is device i's rank (0 for one never
     // added).
@@ -495,6 +490,24 @@ public:
 
 private:
     static constexpr uint32_t Unlisted = UINT32_MAX;
+    // The number of device's list: that of an equal list seen before, else the next.
+    uint32_t Number(RecordRef device) {
+        const DeviceRecord d = cat_.Device(device);
+        const size_t count = packages_ ? d.PackageCount() : d.ConverterCount();
+        if (count == 1) {
+            const uint16_t id = packages_ ? d.PackageId(0) : d.ConverterId(0);
+            int32_t& slot = single_[id];
+            if (slot < 0) slot = int32_t(Distinct(device));
+            return uint32_t(slot);
+        }
+        const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
+        // The id bytes lie inside the record, before its part number.
+        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
+        bool added = false;
+        const uint32_t number = idsOf_.Find(ids.Data(), ids.Size(), uint32_t(firstOf_.size()), added);
+        if (added) Distinct(device);
+        return number;
+    }
     uint32_t Distinct(RecordRef device) {
         firstOf_.push_back(device);
         return uint32_t(firstOf_.size() - 1);
@@ -532,10 +545,23 @@ public:
             break;
         case SortKeyKind::RankedByIdList: {
             constexpr size_t Ahead = 8; // records fetched this many rows ahead: rows may be in any order
-            NameListRanks lists(cat, column == ColPackage, rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                if (i + Ahead < rows.size()) cat.Prefetch(rows[i + Ahead].Device);
-                lists.Add(i, rows[i].Device);
+            const bool packages = column == ColPackage;
+            // Rows begin to end, given to lists as its devices from 0.
+            auto add = [&](NameListRanks& lists, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    if (i + Ahead < end) cat.Prefetch(rows[i + Ahead].Device);
+                    lists.Add(i - begin, rows[i].Device);
+                }
+            };
+            const size_t n = rows.size();
+            NameListRanks lists(cat, packages, n);
+            if (n >= TwoThreadsFrom && HasTwoCores()) {
+                // The later half's lists are found on a thread of their own, then taken in.
+                NameListRanks later(cat, packages, n - n / 2);
+                RunBoth([&] { add(lists, 0, n / 2); }, [&] { add(later, n / 2, n); });
+                lists.Merge(later, n / 2);
+            } else {
+                add(lists, 0, n);
             }
             lists.Rank(true);
             for (size_t i = 0; i < rows.size(); ++i)

@@ -423,8 +423,9 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
 // a megabyte, names that differ only far in) sort in every column and both directions: the rows stay a
 // permutation of the found list and no two neighbours compare out of order.
 TEST(DeviceRows, ALongListSortedOnTwoThreadsAgreesWithCompareRows) {
-    // Long enough for the part number sort to read and sort its halves on two threads; every row twice,
-    // so that ties must keep the rows' order across the cut as well.
+    // Long enough for the part number sort to read and sort its halves on two threads, and for the package
+    // and converter sorts to find the lists of their halves on two threads; every row twice, so that ties
+    // must keep the rows' order across the cut as well.
     LoadedCatalogue l(chipgen::Generate({.Devices = 40000, .Manufacturers = 30, .Seed = 9}));
     chip::DeviceBrowser b(l.Cat);
     b.BuildCandidates(chip::AllPositions(l.Cat));
@@ -433,17 +434,20 @@ TEST(DeviceRows, ALongListSortedOnTwoThreadsAgreesWithCompareRows) {
     twice.insert(twice.end(), b.Found.FoundList.begin(), b.Found.FoundList.end());
     for (size_t i = 0; i < twice.size(); ++i)
         twice[i].Ordinal = uint32_t(i); // the position before the sort
-    for (int dir : {1, -1}) {
-        chip::DeviceRefList rows = twice;
-        chip::SortRows(l.Cat, rows, chip::ColPartNumber, dir);
-        chip::SortState s;
-        s.SortColumn = chip::ColPartNumber;
-        s.SortDirection[size_t(chip::ColPartNumber)] = dir;
-        for (size_t i = 1; i < rows.size(); ++i) {
-            const int c = chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]);
-            ASSERT_LE(c, 0) << "dir " << dir << " at " << i;
-            if (c == 0) {
-                ASSERT_LT(rows[i - 1].Ordinal, rows[i].Ordinal) << "dir " << dir << " at " << i;
+    for (int column : {chip::ColPartNumber, chip::ColPackage, chip::ColConverter}) {
+        for (int dir : {1, -1}) {
+            chip::DeviceRefList rows = twice;
+            chip::SortRows(l.Cat, rows, column, dir);
+            chip::SortState s;
+            s.SortColumn = column;
+            s.SortDirection[size_t(column)] = dir;
+            for (size_t i = 1; i < rows.size(); ++i) {
+                const int c = chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]);
+                ASSERT_LE(c, 0) << "column " << column << " dir " << dir << " at " << i;
+                if (c == 0) {
+                    ASSERT_LT(rows[i - 1].Ordinal, rows[i].Ordinal)
+                        << "column " << column << " dir " << dir << " at " << i;
+                }
             }
         }
     }
