@@ -336,7 +336,7 @@ TEST(WinHelpPicture, DamagedPicturesGiveClearErrors) {
          },
          "too large"},
         {"planes", [&](auto& b) { b[picture + 6] = 4; }, "planes"},
-        {"data cut", [](auto& b) { b.resize(b.size() - 20); }, "runs past its end"},
+        {"data cut", [](auto& b) { b.erase(b.end() - 20, b.end()); }, "runs past its end"},
         {"cut in the header", [&](auto& b) { b.resize(picture + 5); }, "cut short"},
     };
     for (const Case& c : cases) {
