@@ -259,12 +259,13 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
 // in two halves at once; then the keys are parted, in their order, by their first byte into those that
 // sort before a byte chosen to cut the list near its middle and the rest, and the two parts are sorted
 // at once. The keys are parted into a second list of their size, which the sorts then use as their
-// scratch: nothing more is made per key.
+// scratch: nothing more is made per key. Without twoThreads (the caller leaves the second core to others)
+// the sort runs here alone.
 void SortByTextOnTwoThreads(std::vector<SortKey>& keys, const std::vector<std::string_view>& texts,
-                            int direction) {
+                            int direction, bool twoThreads = true) {
     const size_t n = keys.size();
     std::vector<SortKey> other(n);
-    if (n < TwoThreadsFrom || !HasTwoCores())
+    if (!twoThreads || n < TwoThreadsFrom || !HasTwoCores())
         return SortByText(keys.begin(), keys.end(), texts, direction, 0, 0, other.data());
     const auto middle = keys.begin() + std::ptrdiff_t(n / 2);
     RunBoth([&] { ReadWords(keys.begin(), middle, texts, 0, 0); },
@@ -326,10 +327,10 @@ uint32_t RankId(const Catalogue& cat, int column, const DeviceRef& r) {
     }
 }
 
-// Keys for a column whose text depends only on a small id of the row: the text is built once per id.
 // Each row's rank among the rows' texts of a column, by row.
 using RowRanks = std::vector<uint32_t, LargeAllocator<uint32_t>>;
 
+// The ranks for a column whose text depends only on a small id of the row: the text is built once per id.
 void RankedKeys(const Catalogue& cat, int column, const DeviceRefList& rows, RowRanks& ranks) {
     std::unordered_map<uint32_t, std::string> texts;
     RecordRef lastMfr = 0;
@@ -370,12 +371,7 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top, bool 
     }
     // Lists of many distinct texts (a catalogue's package lists run to hundreds of thousands) are
     // sorted by their words as numbers.
-    if (twoThreads) {
-        SortByTextOnTwoThreads(order, texts, +1);
-    } else {
-        std::vector<SortKey> scratch(count);
-        SortByText(order.begin(), order.end(), texts, +1, 0, 0, scratch.data());
-    }
+    SortByTextOnTwoThreads(order, texts, +1, twoThreads);
     std::vector<uint32_t> rankOf(count, 0);
     top = 0;
     for (size_t i = 0; i < count; ++i) {
