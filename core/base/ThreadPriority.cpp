@@ -1,6 +1,8 @@
 #include "core/base/ThreadPriority.h"
 
 #if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -9,8 +11,13 @@ namespace chip {
 
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
-    // On Linux a nice value belongs to a thread, named by its thread id.
-    ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19);
+    // A thread of the idle class runs only on a core that nothing else wants, and the scheduler counts
+    // that core as free: a thread woken for the user's work (a search's second half) takes it at once
+    // instead of sharing it. Where the class is refused, the lowest nice value, which on Linux belongs to
+    // a thread, named by its thread id.
+    const sched_param none{};
+    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none) != 0)
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19);
 #endif
 }
 

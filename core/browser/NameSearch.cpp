@@ -318,14 +318,25 @@ void Search(const Catalogue& cat, const SearchIndex& index, const DeviceRefList&
     SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (partWords.empty() && mfrWords.empty()) {
         // No words: every candidate is found. Only the first row of a run of one manufacturer record can
-        // list it: the rest are passed over without a call.
-        for (size_t i = 0; i < count; ++i)
-            if (i == 0 || CandidateList[i].Mfr != CandidateList[i - 1].Mfr)
-                whole.ListManufacturer(cat, CandidateList[i].Mfr);
-        if (spent)
+        // list it: the rest are passed over without a call. A copy of the list is made a block at a time,
+        // each block's manufacturers read while it is still in the cache.
+        auto listRuns = [&](const DeviceRef* rows, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (i == 0 || rows[i].Mfr != rows[i - 1].Mfr) whole.ListManufacturer(cat, rows[i].Mfr);
+        };
+        if (spent) {
+            listRuns(CandidateList.data(), 0, count);
             result.FoundList = std::move(*spent);
-        else
-            result.FoundList.assign(CandidateList.begin(), CandidateList.end());
+            return;
+        }
+        result.FoundList.reserve(count);
+        constexpr size_t Block = 4096; // rows, 48 KB
+        for (size_t from = 0; from < count; from += Block) {
+            const size_t to = std::min(count, from + Block);
+            result.FoundList.insert(result.FoundList.end(), CandidateList.begin() + ptrdiff_t(from),
+                                    CandidateList.begin() + ptrdiff_t(to));
+            listRuns(result.FoundList.data(), from, to);
+        }
         return;
     }
     const SearchPass pass(cat, index, CandidateList, std::move(partWords), std::move(mfrWords), orMode);

@@ -1,3 +1,4 @@
+#include "core/base/ThreadPriority.h"
 #include "core/browser/DeviceBrowser.h"
 #include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"
@@ -8,6 +9,12 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 using chip::ChipWriter;
 using chip::DeviceSpec;
@@ -418,6 +425,20 @@ TEST(DeviceRows, PreparedSortAgreesWithCompareRows) {
     for (int i = 0; i < 4; ++i)
         chip::SortRanks(l.Cat).PrepareInBackground();
 }
+
+#if defined(__linux__)
+TEST(DeviceRows, RanksArePreparedInTheIdleClass) {
+    // A core that runs only the ranks' thread counts as free, so that a search's second thread takes it
+    // at once; any thread may move itself into that class.
+    int policy = -1;
+    std::thread([&] {
+        chip::LowerThisThreadsPriority();
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+    }).join();
+    EXPECT_EQ(policy, SCHED_IDLE);
+}
+#endif
 
 // Texts that agree for thousands of bytes (a long package name listed 255 times, identical part numbers of
 // a megabyte, names that differ only far in) sort in every column and both directions: the rows stay a
