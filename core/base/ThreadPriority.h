@@ -4,8 +4,8 @@
 
 namespace chip {
 
-// Gives the calling thread the lowest scheduling priority, where the system allows it (nice 19 on Linux);
-// elsewhere, or when refused, nothing changes.
+// Gives the calling thread the lowest scheduling priority, where the system allows it (on Linux the idle
+// class, else nice 19); elsewhere nothing changes.
 void LowerThisThreadsPriority();
 
 } // namespace chip
