@@ -259,13 +259,12 @@ void SortByText(std::vector<SortKey>::iterator first, std::vector<SortKey>::iter
 // in two halves at once; then the keys are parted, in their order, by their first byte into those that
 // sort before a byte chosen to cut the list near its middle and the rest, and the two parts are sorted
 // at once. The keys are parted into a second list of their size, which the sorts then use as their
-// scratch: nothing more is made per key. Without twoThreads (the caller leaves the second core to others)
-// the sort runs here alone.
+// scratch: nothing more is made per key.
 void SortByTextOnTwoThreads(std::vector<SortKey>& keys, const std::vector<std::string_view>& texts,
-                            int direction, bool twoThreads = true) {
+                            int direction) {
     const size_t n = keys.size();
     std::vector<SortKey> other(n);
-    if (!twoThreads || n < TwoThreadsFrom || !HasTwoCores())
+    if (n < TwoThreadsFrom || !HasTwoCores())
         return SortByText(keys.begin(), keys.end(), texts, direction, 0, 0, other.data());
     const auto middle = keys.begin() + std::ptrdiff_t(n / 2);
     RunBoth([&] { ReadWords(keys.begin(), middle, texts, 0, 0); },
@@ -359,10 +358,9 @@ std::vector<std::string_view> PartNumbers(const Catalogue& cat, const DeviceRefL
 }
 
 // Dense ranks of the distinct texts text(0) .. text(count - 1): equal texts share a rank, ranks follow
-// the ordinal order. Gives each one's rank and the highest. Many texts are sorted on two threads when
-// twoThreads says that the caller may take the second core.
+// the ordinal order. Gives each one's rank and the highest. Many texts are sorted on two threads.
 template <class Text>
-std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top, bool twoThreads) {
+std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
     std::vector<std::string_view> texts(count);
     std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i) {
@@ -371,7 +369,7 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top, bool 
     }
     // Lists of many distinct texts (a catalogue's package lists run to hundreds of thousands) are
     // sorted by their words as numbers.
-    SortByTextOnTwoThreads(order, texts, +1, twoThreads);
+    SortByTextOnTwoThreads(order, texts, +1);
     std::vector<uint32_t> rankOf(count, 0);
     top = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -467,7 +465,7 @@ public:
     }
     // Names and ranks the distinct lists (RankDistinct); then Of(i) is device i's rank (0 for one never
     // added).
-    void Rank(bool twoThreads) {
+    void Rank() {
         std::string arena;
         std::vector<size_t> start;
         for (RecordRef device : firstOf_) {
@@ -477,8 +475,8 @@ public:
         start.push_back(arena.size());
         rankOf_ = RankDistinct(
             firstOf_.size(),
-            [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); }, top_,
-            twoThreads);
+            [&](size_t i) { return std::string_view(arena).substr(start[i], start[i + 1] - start[i]); },
+            top_);
     }
     uint32_t Of(size_t i) const { return distinctOf_[i] == Unlisted ? 0 : rankOf_[distinctOf_[i]]; }
     uint32_t Top() const { return top_; }
@@ -559,7 +557,7 @@ public:
             } else {
                 add(lists, 0, n);
             }
-            lists.Rank(true);
+            lists.Rank();
             for (size_t i = 0; i < rows.size(); ++i)
                 Ranks[i] = lists.Of(i);
             break;
@@ -750,7 +748,7 @@ ColumnRanks RanksByIdList(const Catalogue& cat, int column) {
     ForEachDevice(cat, [&](uint32_t ordinal, RecordRef device, std::optional<RecordRef> mfr) {
         if (mfr) lists.Add(ordinal, device);
     });
-    lists.Rank(false); // the ranks of the window's columns are made beside it: one thread
+    lists.Rank();
     return ColumnRanks(lists.size(), lists.Top(), [&](size_t d) { return lists.Of(d); });
 }
 
@@ -804,12 +802,22 @@ ColumnRanks PartNumberRanks(const Catalogue& cat) {
                 std::swap(e, entries[next[home]++]);
         }
     }
-    for (size_t b = 0; b < Buckets; ++b)
-        std::sort(entries.begin() + std::ptrdiff_t(end[b]), entries.begin() + std::ptrdiff_t(end[b + 1]),
-                  [&](const Entry& x, const Entry& y) {
-                      const int c = compare(x, y);
-                      return c < 0 || (c == 0 && x.Ordinal < y.Ordinal);
-                  });
+    auto sortBuckets = [&](size_t from, size_t to) {
+        for (size_t b = from; b < to; ++b)
+            std::sort(entries.begin() + std::ptrdiff_t(end[b]), entries.begin() + std::ptrdiff_t(end[b + 1]),
+                      [&](const Entry& x, const Entry& y) {
+                          const int c = compare(x, y);
+                          return c < 0 || (c == 0 && x.Ordinal < y.Ordinal);
+                      });
+    };
+    // The buckets in two halves of about as many entries, sorted at once.
+    if (entries.size() >= TwoThreadsFrom && HasTwoCores()) {
+        const size_t middle =
+            size_t(std::upper_bound(end.begin(), end.end(), entries.size() / 2) - end.begin()) - 1;
+        RunBoth([&] { sortBuckets(0, middle); }, [&] { sortBuckets(middle, Buckets); });
+    } else {
+        sortBuckets(0, Buckets);
+    }
     std::vector<uint32_t, LargeAllocator<uint32_t>> ranks(cat.DeviceCount(), 0);
     uint32_t top = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -831,7 +839,8 @@ SortRanks::~SortRanks() {
 void SortRanks::PrepareInBackground() {
     if (background_.joinable()) return;
     background_ = std::thread([this] {
-        // The lowest priority, so that the thread handling the user's input runs first.
+        // The lowest priority, so that the thread handling the user's input runs first. The long columns'
+        // builds use the second core as well: the threads they start have the same class.
         LowerThisThreadsPriority();
         for (int c = 0; c < ColumnCount && !stop_; ++c)
             Of(c);

@@ -444,10 +444,11 @@ TEST(DeviceRows, RanksArePreparedInTheIdleClass) {
 // a megabyte, names that differ only far in) sort in every column and both directions: the rows stay a
 // permutation of the found list and no two neighbours compare out of order.
 TEST(DeviceRows, ALongListSortedOnTwoThreadsAgreesWithCompareRows) {
-    // Long enough for the part number sort to read and sort its halves on two threads, and for the package
-    // and converter sorts to find the lists of their halves on two threads; every row twice, so that ties
-    // must keep the rows' order across the cut as well.
-    LoadedCatalogue l(chipgen::Generate({.Devices = 40000, .Manufacturers = 30, .Seed = 9}));
+    // Long enough for the part number sort to read and sort its halves on two threads, for the package
+    // and converter sorts to find the lists of their halves on two threads, and for the part numbers'
+    // ranks to sort their buckets on two threads; every row twice, so that ties must keep the rows' order
+    // across the cut as well. The ranks sort the found list, whose ordinals rise.
+    LoadedCatalogue l(chipgen::Generate({.Devices = 70000, .Manufacturers = 30, .Seed = 9}));
     chip::DeviceBrowser b(l.Cat);
     b.BuildCandidates(chip::AllPositions(l.Cat));
     b.RunNameSearch("", false);
@@ -455,19 +456,23 @@ TEST(DeviceRows, ALongListSortedOnTwoThreadsAgreesWithCompareRows) {
     twice.insert(twice.end(), b.Found.FoundList.begin(), b.Found.FoundList.end());
     for (size_t i = 0; i < twice.size(); ++i)
         twice[i].Ordinal = uint32_t(i); // the position before the sort
+    chip::SortRanks ranks(l.Cat);
     for (int column : {chip::ColPartNumber, chip::ColPackage, chip::ColConverter}) {
         for (int dir : {1, -1}) {
-            chip::DeviceRefList rows = twice;
-            chip::SortRows(l.Cat, rows, column, dir);
-            chip::SortState s;
-            s.SortColumn = column;
-            s.SortDirection[size_t(column)] = dir;
-            for (size_t i = 1; i < rows.size(); ++i) {
-                const int c = chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]);
-                ASSERT_LE(c, 0) << "column " << column << " dir " << dir << " at " << i;
-                if (c == 0) {
-                    ASSERT_LT(rows[i - 1].Ordinal, rows[i].Ordinal)
-                        << "column " << column << " dir " << dir << " at " << i;
+            for (chip::SortRanks* ranked : {static_cast<chip::SortRanks*>(nullptr), &ranks}) {
+                chip::DeviceRefList rows = ranked ? b.Found.FoundList : twice;
+                chip::SortRows(l.Cat, rows, column, dir, ranked);
+                chip::SortState s;
+                s.SortColumn = column;
+                s.SortDirection[size_t(column)] = dir;
+                const std::string what = "column " + std::to_string(column) + " dir " + std::to_string(dir) +
+                                         (ranked ? " ranked" : "");
+                for (size_t i = 1; i < rows.size(); ++i) {
+                    const int c = chip::CompareRows(l.Cat, s, rows[i - 1], rows[i]);
+                    ASSERT_LE(c, 0) << what << " at " << i;
+                    if (c == 0) {
+                        ASSERT_LT(rows[i - 1].Ordinal, rows[i].Ordinal) << what << " at " << i;
+                    }
                 }
             }
         }
