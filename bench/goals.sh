@@ -78,6 +78,11 @@ for item in "part:1.20,1.37" "package:1.39,1.52"; do
   read -r o oc a ac < <(pair -- "$build/chipbin" list "$cat" --sort "$col" --output "$data/goals-list.txt" \
     -- sort -t $'\001' -k "$key" -o "$data/goals-sorted.txt" "$txt")
   row 2 "chipbin list --sort $col --output F, ms" "$(cpu "$o" "$oc")" "LC_ALL=C sort -k$key of the export" "$a" "$(div "$o" "$a")" "<=0.50" "$(verdict "$(div "$o" "$a")" 0.5)"
+  # Ours flushes its file before it takes the old one's place, so the next round frees blocks on the disk;
+  # sort's output of the round before is still in memory when sort truncates it. The same with its output
+  # flushed as well:
+  read -r s sc <<<"$(pair -- sh -c "sort -t '$(printf '\001')' -k '$key' -o '$data/goals-sorted.txt' '$txt' && sync '$data/goals-sorted.txt'")"
+  row 2 "  the same beside sort and sync of its output, ms" "$o" "LC_ALL=C sort -k$key, then sync of the output" "$s" "$(div "$o" "$s")" "" ""
 done
 
 # --- 3: search as a whole process against grep -c -F -i ------------------------------------------------
