@@ -610,29 +610,52 @@ void Permute(DeviceRefList& rows, std::vector<SortKey>& keys) {
 // Stable least-significant-digit radix sort of the rows by rank[row.Ordinal] (descending: by top minus the
 // rank), one counting pass per 11 bits of top, so a column of a few thousand distinct texts takes one pass
 // and any column at most three. The rows move between the list and one more of its size; nothing else
-// is kept per row.
+// is kept per row. From TwoThreadsFrom rows on, each pass counts and moves the two halves of the rows on
+// two threads at once; a digit's rows of the first half go before those of the second, so the sort stays
+// stable.
 template <class Rank>
 void RadixSortRows(DeviceRefList& rows, const Rank* rank, uint32_t top, int direction) {
     constexpr unsigned DigitBits = 11;
-    constexpr uint32_t Mask = (1u << DigitBits) - 1;
+    constexpr size_t Digits = size_t(1) << DigitBits;
+    constexpr uint32_t Mask = Digits - 1;
     const bool descending = direction < 0;
     const unsigned bits = unsigned(std::bit_width(top));
     if (bits == 0) return;
-    DeviceRefList other(rows.size());
-    std::vector<size_t> start(size_t(Mask) + 1);
+    const size_t n = rows.size();
+    const size_t parts = n >= TwoThreadsFrom && HasTwoCores() ? 2 : 1;
+    const size_t cut = parts == 2 ? n / 2 : n;
+    DeviceRefList other(n);
+    std::vector<size_t> start(parts * Digits); // each part's places, digit by digit
     for (unsigned shift = 0; shift < bits; shift += DigitBits) {
-        std::fill(start.begin(), start.end(), 0);
+        const DeviceRef* const from = rows.data();
+        DeviceRef* const to = other.data();
         auto digit = [&](const DeviceRef& r) {
             const uint32_t key = descending ? top - uint32_t(rank[r.Ordinal]) : uint32_t(rank[r.Ordinal]);
             return (key >> shift) & Mask;
         };
-        for (const DeviceRef& r : rows)
-            ++start[digit(r)];
+        auto count = [&](size_t part, size_t begin, size_t end) {
+            size_t* const places = start.data() + part * Digits;
+            std::fill(places, places + Digits, 0);
+            for (size_t i = begin; i < end; ++i)
+                ++places[digit(from[i])];
+        };
+        auto move = [&](size_t part, size_t begin, size_t end) {
+            size_t* const places = start.data() + part * Digits;
+            for (size_t i = begin; i < end; ++i)
+                to[places[digit(from[i])]++] = from[i];
+        };
+        if (parts == 2)
+            RunBoth([&] { count(0, 0, cut); }, [&] { count(1, cut, n); });
+        else
+            count(0, 0, n);
         size_t sum = 0;
-        for (size_t& s : start)
-            sum += std::exchange(s, sum);
-        for (const DeviceRef& r : rows)
-            other[start[digit(r)]++] = r;
+        for (size_t d = 0; d < Digits; ++d)
+            for (size_t part = 0; part < parts; ++part)
+                sum += std::exchange(start[part * Digits + d], sum);
+        if (parts == 2)
+            RunBoth([&] { move(0, 0, cut); }, [&] { move(1, cut, n); });
+        else
+            move(0, 0, n);
         rows.swap(other);
     }
 }
