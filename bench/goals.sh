@@ -19,7 +19,9 @@ cat_bytes=$(stat -c %s "$cat")
 export_bytes=$(stat -c %s "$txt")
 
 # pair LABEL -- OURS... -- ANCHOR...: "ours_wall ours_cpu anchor_wall anchor_cpu" of the two run in turns.
+# The files the pairs before wrote reach the disk first: their writing back would take a core from this one.
 pair() {
+  sync
   "$build/bench_runs" "$runs" "$out" "$@" | awk '{printf "%s %s ", $1, $2} END {print ""}'
 }
 row() { printf '| %-4s | %-58s | %17s | %-44s | %9s | %6s | %-8s | %-4s |\n' "$@"; }
@@ -38,6 +40,20 @@ word1=$(grep -o '[0-9]' <<<"$part" | head -n1)
 word2=$(grep -o '[0-9][0-9]' <<<"$part" | head -n1)
 word5=${part:0:5}
 none=QQZZQ
+
+# --- 3: search as a whole process against grep -c -F -i ------------------------------------------------
+# Measured before everything else and printed in its place: a process that takes much memory and gives it
+# back (sort of the export, the benchmarks in process) leaves the next processes to touch memory the
+# machine has to make anew, which the searches, whose own work is small, would feel most.
+ratios=()
+g3=()
+for w in "$mfr_word" "$word1" "$word2" "$word5" "$none"; do
+  read -r o oc a ac < <(pair -- "$build/chipbin" list "$cat" --status --search "$w" -- grep -c -F -i "$w" "$txt")
+  r=$(div "$o" "$a"); ratios+=("$r")
+  g3+=("$(row 3 "chipbin list --status --search '$w', ms" "$(cpu "$o" "$oc")" "grep -c -F -i '$w' export" "$a" "$r" "<=1.00" "$(verdict "$r" 1)")")
+done
+m=$(printf '%s\n' "${ratios[@]}" | sort -n | sed -n "$(( (${#ratios[@]} + 1) / 2 ))p")
+g3+=("$(row 3 "  median ratio of the five words" "" "" "" "$m" "<=0.70" "$(verdict "$m" 0.7)")")
 
 echo "catalogue $cat: $cat_bytes bytes, $("$build/chipbin" info "$cat" | sed -n 's/^Devices: //p') devices; export $export_bytes bytes"
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
@@ -85,15 +101,8 @@ for item in "part:1.20,1.37" "package:1.39,1.52"; do
   row 2 "  the same beside sort and sync of its output, ms" "$o" "LC_ALL=C sort -k$key, then sync of the output" "$s" "$(div "$o" "$s")" "" ""
 done
 
-# --- 3: search as a whole process against grep -c -F -i ------------------------------------------------
-ratios=()
-for w in "$mfr_word" "$word1" "$word2" "$word5" "$none"; do
-  read -r o oc a ac < <(pair -- "$build/chipbin" list "$cat" --status --search "$w" -- grep -c -F -i "$w" "$txt")
-  r=$(div "$o" "$a"); ratios+=("$r")
-  row 3 "chipbin list --status --search '$w', ms" "$(cpu "$o" "$oc")" "grep -c -F -i '$w' export" "$a" "$r" "<=1.00" "$(verdict "$r" 1)"
-done
-m=$(printf '%s\n' "${ratios[@]}" | sort -n | sed -n "$(( (${#ratios[@]} + 1) / 2 ))p")
-row 3 "  median ratio of the five words" "" "" "" "$m" "<=0.70" "$(verdict "$m" 0.7)"
+# --- 3: (measured first, above) ----------------------------------------------------------------------
+printf '%s\n' "${g3[@]}"
 
 # --- 4: keystroke ---------------------------------------------------------------------------------------
 k=$(value "keystroke to repainted list (max)"); km=$(value "keystroke to repainted list (median)")
