@@ -644,18 +644,18 @@ void RadixSortRows(DeviceRefList& rows, const Rank* rank, uint32_t top, int dire
             for (size_t i = begin; i < end; ++i)
                 to[places[digit(from[i])]++] = from[i];
         };
-        if (parts == 2)
-            RunBoth([&] { count(0, 0, cut); }, [&] { count(1, cut, n); });
-        else
-            count(0, 0, n);
+        auto eachPart = [&](auto& work) {
+            if (parts == 2)
+                RunBoth([&] { work(0, 0, cut); }, [&] { work(1, cut, n); });
+            else
+                work(0, 0, n);
+        };
+        eachPart(count);
         size_t sum = 0;
         for (size_t d = 0; d < Digits; ++d)
             for (size_t part = 0; part < parts; ++part)
                 sum += std::exchange(start[part * Digits + d], sum);
-        if (parts == 2)
-            RunBoth([&] { move(0, 0, cut); }, [&] { move(1, cut, n); });
-        else
-            move(0, 0, n);
+        eachPart(move);
         rows.swap(other);
     }
 }
