@@ -231,7 +231,7 @@ void LoadChipBin::Execute() {
     EndParse();
 }
 
-size_t LoadChipBin::ReadAndParse(size_t rest, int& readErrno) {
+void LoadChipBin::ReadAndParse(size_t rest, int& readErrno) {
     // The stream is read in blocks, each cut into records as soon as it is in; a record that runs on into
     // the next block waits for it. A file that shrank meanwhile gives fewer bytes: only what was read is
     // parsed.
@@ -289,7 +289,6 @@ size_t LoadChipBin::ReadAndParse(size_t rest, int& readErrno) {
     DataLength = int32_t(got);
     cat_.ImageSize = got;
     if (parsing) ParseAvailable(got, true);
-    return got;
 }
 
 void LoadChipBin::ParseRecords(int32_t length) {

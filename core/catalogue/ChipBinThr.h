@@ -206,9 +206,9 @@ private:
     // returns false once parsing has ended; EndParse completes the tables.
     void BeginParse(int32_t length);
     bool ParseAvailable(size_t available, bool final);
-    // Reads the rest bytes of the stream into ChipImage and parses them; gives the bytes read (DataLength
-    // and ImageSize), and sets readErrno (0 when errno had none) when a read failed.
-    size_t ReadAndParse(size_t rest, int& readErrno);
+    // Reads the rest bytes of the stream into ChipImage and parses them; sets DataLength and ImageSize to
+    // the bytes read, and readErrno (0 when errno had none) when a read failed.
+    void ReadAndParse(size_t rest, int& readErrno);
     void EndParse();
     bool ReportDue() const;
     size_t NextReportFrom(size_t pos) const;

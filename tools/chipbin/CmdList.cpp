@@ -110,11 +110,10 @@ int RunList(const ListOptions& o) {
     b.BuildCandidates(pos);
     const std::string search = chip::Utf8ToWin1252(o.Search);
     // The closest search goes back to the candidates; otherwise they are used once.
-    if (o.Closest)
-        b.RunNameSearch(search, o.OrMode);
-    else
+    if (!o.Closest) {
         b.RunLastNameSearch(search, o.OrMode);
-    if (o.Closest) {
+    } else {
+        b.RunNameSearch(search, o.OrMode);
         if (std::optional<chip::ClosestSearch> closest = b.Closest(search, o.OrMode)) {
             for (const chip::WordPiece& r : closest->Replaced) {
                 std::cerr << "closest: ";
