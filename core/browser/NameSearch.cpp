@@ -223,6 +223,8 @@ public:
         if (!partWords_.empty() && !mfrWords_ && (!orMode || partWords_.size() == 1) && longest.size() >= 3 &&
             longest.size() <= KeyLength && index.ScanFor(candidates))
             scanWord_ = longest;
+        // A candidate the scan finds holds its word: only other words are left to test.
+        testParts_ = !partWords_.empty() && !(!scanWord_.empty() && partWords_.size() == 1);
     }
     // scanWord_ points into partWords_, which must stay where it is.
     SearchPass(const SearchPass&) = delete;
@@ -250,20 +252,9 @@ public:
     // Searches the count candidates at first, which the image's places before scanEnd hold (the next
     // part's first record, or the image's size), appending to part.
     void Run(const DeviceRef* first, size_t count, size_t scanEnd, Part& part) const {
-        RecordRef lastMfr = 0;
-        bool haveLast = false;
-        size_t mfrPos = 0;
-        const bool testParts = !partWords_.empty();
-        // Appends ref to the found lists when it passes the search.
+        const bool testParts = testParts_;
+        // Appends ref to the found lists when its part key holds the words.
         auto consider = [&](const DeviceRef& ref) __attribute__((always_inline)) {
-            if (mfrWords_) {
-                if (!haveLast || ref.Mfr != lastMfr) {
-                    mfrPos = index_.MfrPosition(ref.Mfr);
-                    lastMfr = ref.Mfr;
-                    haveLast = true;
-                }
-                if (!mfrPasses_[mfrPos]) return true;
-            }
             if (testParts && !partTest_.TestPart(cat_, ref.Device)) return true;
             part.ListManufacturer(cat_, ref.Mfr);
             part.Found->push_back(ref);
@@ -274,9 +265,31 @@ public:
             return;
         }
         constexpr size_t Ahead = 48; // records fetched ahead of the test
-        for (size_t i = 0; i < count; ++i) {
-            if (testParts && i + Ahead < count) cat_.Prefetch(first[i + Ahead].Device);
-            consider(first[i]);
+        auto considerAll = [&](size_t from, size_t to) __attribute__((always_inline)) {
+            for (size_t i = from; i < to; ++i) {
+                if (testParts && i + Ahead < to) cat_.Prefetch(first[i + Ahead].Device);
+                consider(first[i]);
+            }
+        };
+        if (!mfrWords_) {
+            considerAll(0, count);
+            return;
+        }
+        // Candidates in file order come in runs of one manufacturer record: a run whose manufacturer no
+        // word names is passed over whole, its end found by galloping.
+        for (size_t from = 0; from < count;) {
+            const RecordRef mfr = first[from].Mfr;
+            size_t known = from, step = 1; // first[known] is of the run
+            while (step < count - known && first[known + step].Mfr == mfr) {
+                known += step;
+                step *= 2;
+            }
+            const size_t to =
+                size_t(std::partition_point(first + known + 1, first + std::min(count, known + step),
+                                            [mfr](const DeviceRef& r) { return r.Mfr == mfr; }) -
+                       first);
+            if (mfrPasses_[index_.MfrPosition(mfr)]) considerAll(from, to);
+            from = to;
         }
     }
 
@@ -294,6 +307,7 @@ private:
     std::vector<std::string> partWords_;
     PartWordTest partTest_;
     std::string_view scanWord_; // empty: each candidate is tested
+    bool testParts_ = false;    // whether a candidate's part key is tested for the part words
 };
 
 } // namespace

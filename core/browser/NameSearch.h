@@ -160,7 +160,8 @@ bool IsManufacturerWord(const SearchIndex& index, std::string_view word);
 // The part key of a candidate, formed into buffer.
 std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, char (&buffer)[KeyLength]);
 
-// Rebuilds FoundList and MfrList from CandidateList for the search text and mode.
+// Rebuilds FoundList and MfrList from CandidateList, in file order as BuildCandidates makes it, for the
+// search text and mode.
 void RunNameSearch(const Catalogue& cat, const SearchIndex& index, const DeviceRefList& CandidateList,
                    std::string_view text, bool orMode, SearchResult& result);
 // The same for a candidate list that is used once: a search without words takes the list over rather

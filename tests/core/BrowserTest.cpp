@@ -288,6 +288,52 @@ TEST(NameSearch, ALongListSearchedInTwoPartsFindsWhatEachCandidateTestFinds) {
     }
 }
 
+TEST(NameSearch, ManufacturerWordsFindTheRowsOfTheManufacturersTheyName) {
+    // Many manufacturers, so that a manufacturer word takes some runs of rows and passes over the rest;
+    // the candidates of every device and of one adapter only. Each row is checked on its own: its
+    // manufacturer must be named by a manufacturer word, and its part key must hold the part words as the
+    // mode asks.
+    LoadedCatalogue l(chipgen::Generate({.Devices = 20000, .Manufacturers = 400, .Seed = 5}));
+    chip::DeviceBrowser b(l.Cat);
+    auto firstWord = [&](size_t m) {
+        const std::string_view key = b.Index().MfrKey(m);
+        return std::string(key.substr(0, key.find(' ')));
+    };
+    const std::string one = firstWord(0), other = firstWord(250);
+    chip::FilterPositions oneAdapter = chip::AllPositions(l.Cat);
+    oneAdapter.Adapter = 1;
+    for (const chip::FilterPositions& pos : {chip::AllPositions(l.Cat), oneAdapter}) {
+        b.BuildCandidates(pos);
+        for (const std::string& text :
+             {one, one.substr(0, 1), other + " 2", one + " " + other, one.substr(0, 1) + " C 2"}) {
+            for (bool orMode : {false, true}) {
+                const std::string what = "'" + text + (orMode ? "' Or" : "' And");
+                std::vector<std::string> mfrWords, partWords;
+                for (std::string_view typed : chip::SplitTypedWords(text)) {
+                    const std::string word = chip::UpperAZ(typed);
+                    (chip::IsManufacturerWord(b.Index(), word) ? mfrWords : partWords).push_back(word);
+                }
+                ASSERT_FALSE(mfrWords.empty()) << what;
+                const chip::PartWordTest parts(partWords.empty() ? std::vector<std::string>{"-"} : partWords,
+                                               orMode);
+                chip::DeviceRefList expected;
+                for (const chip::DeviceRef& c : b.CandidateList) {
+                    const std::string_view key = b.Index().MfrKey(b.Index().MfrPosition(c.Mfr));
+                    if (std::none_of(mfrWords.begin(), mfrWords.end(),
+                                     [&](const std::string& w) { return chip::IsWordStartMatch(w, key); }))
+                        continue;
+                    if (!partWords.empty() && !parts.MatchesPart(l.Cat, c.Device)) continue;
+                    expected.push_back(c);
+                }
+                b.RunNameSearch(text, orMode);
+                EXPECT_EQ(b.Found.FoundList, expected) << what;
+                EXPECT_FALSE(expected.empty()) << what;
+                EXPECT_LT(expected.size(), b.CandidateList.size()) << what;
+            }
+        }
+    }
+}
+
 TEST(NameSearch, StatusText) {
     EXPECT_EQ(chip::StatusText(12, 340), "12 Mfr., 340 Parts Found.");
     EXPECT_EQ(chip::StatusText(0, 0), "0 Mfr., 0 Parts Found.");
