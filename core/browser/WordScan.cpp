@@ -13,8 +13,9 @@ uint8_t Lower(uint8_t c) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
+const bool HasAvx512 = HasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
-constexpr bool HasAvx2 = false;
+constexpr bool HasAvx2 = false, HasAvx512 = false;
 #endif
 } // namespace
 
@@ -49,8 +50,9 @@ size_t FindUpperWord(const uint8_t* data, size_t size, std::string_view word, si
     const size_t length = word.size();
     if (length == 0 || length > size || from > size - length) return size;
     const size_t end = size - length + 1; // places where the word fits
-    const size_t at = HasAvx2 ? detail::FindUpperWordAvx2(data, end, word, from)
-                              : detail::FindUpperWordSse2(data, end, word, from);
+    const size_t at = HasAvx512 ? detail::FindUpperWordAvx512(data, end, word, from)
+                      : HasAvx2 ? detail::FindUpperWordAvx2(data, end, word, from)
+                                : detail::FindUpperWordSse2(data, end, word, from);
     if (at < end && end - at >= 16) return at; // found by the vector loop
     const uint8_t first = uint8_t(word.front());
     for (size_t place = at; place < end; ++place) {

@@ -18,16 +18,17 @@ inline bool EqualsUpper(const uint8_t* data, const char* word, size_t n) {
 
 // The first place at or after from where the upper-cased word (1 byte or more) occurs in data[0, size)
 // when the bytes' a to z are read as A to Z; size when there is none. Many places at a time are tested for
-// the word's first and last byte with vector compares (AVX2 where the processor has it, else SSE2 on
-// x86-64, a plain loop elsewhere); only where both agree are the bytes between compared. Nothing before
-// data or at size and beyond is read.
+// the word's first and last byte with vector compares (with AVX-512 also its second, 64 places at a time;
+// else AVX2 where the processor has it, else SSE2 on x86-64, a plain loop elsewhere); only where these
+// agree are the bytes between compared. Nothing before data or at size and beyond is read.
 size_t FindUpperWord(const uint8_t* data, size_t size, std::string_view word, size_t from);
 
 namespace detail {
-// The vector loops of FindUpperWord, 32 and 16 places at a time: each gives the first place in [from, end)
-// (end: the last place where the word fits, plus one) at which the first and last bytes agree and the rest
-// compares equal, or end; they stop early, at a place they leave untested, when fewer than their width
+// The vector loops of FindUpperWord, 64, 32 and 16 places at a time: each gives the first place in [from,
+// end) (end: the last place where the word fits, plus one) at which the first and last bytes agree and the
+// rest compares equal, or end; they stop early, at a place they leave untested, when fewer than their width
 // of places remain (the caller tests those one by one).
+size_t FindUpperWordAvx512(const uint8_t* data, size_t end, std::string_view word, size_t from);
 size_t FindUpperWordAvx2(const uint8_t* data, size_t end, std::string_view word, size_t from);
 size_t FindUpperWordSse2(const uint8_t* data, size_t end, std::string_view word, size_t from);
 } // namespace detail
