@@ -198,6 +198,21 @@ std::string_view CandidatePartKey(const Catalogue& cat, const DeviceRef& ref, ch
 
 namespace {
 
+// The end of the run of rows of one manufacturer record that begins at from: candidates in file order
+// come in such runs (BuildCandidates). Found by galloping, so that a long run is passed over in a few
+// steps.
+size_t RunEnd(const DeviceRef* rows, size_t from, size_t count) {
+    const RecordRef mfr = rows[from].Mfr;
+    size_t known = from, step = 1; // rows[known] is of the run
+    while (step < count - known && rows[known + step].Mfr == mfr) {
+        known += step;
+        step *= 2;
+    }
+    return size_t(std::partition_point(rows + known + 1, rows + std::min(count, known + step),
+                                       [mfr](const DeviceRef& r) { return r.Mfr == mfr; }) -
+                  rows);
+}
+
 // One search, its words classified and prepared once, run over one part of the candidate list: a long
 // list is cut in two parts that two threads search at once.
 class SearchPass {
@@ -275,19 +290,10 @@ public:
             considerAll(0, count);
             return;
         }
-        // Candidates in file order come in runs of one manufacturer record: a run whose manufacturer no
-        // word names is passed over whole, its end found by galloping.
+        // A run whose manufacturer no word names is passed over whole.
         for (size_t from = 0; from < count;) {
             const RecordRef mfr = first[from].Mfr;
-            size_t known = from, step = 1; // first[known] is of the run
-            while (step < count - known && first[known + step].Mfr == mfr) {
-                known += step;
-                step *= 2;
-            }
-            const size_t to =
-                size_t(std::partition_point(first + known + 1, first + std::min(count, known + step),
-                                            [mfr](const DeviceRef& r) { return r.Mfr == mfr; }) -
-                       first);
+            const size_t to = RunEnd(first, from, count);
             if (mfrPasses_[index_.MfrPosition(mfr)]) considerAll(from, to);
             from = to;
         }
@@ -331,25 +337,13 @@ void Search(const Catalogue& cat, const SearchIndex& index, const DeviceRefList&
     const size_t count = CandidateList.size();
     SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (partWords.empty() && mfrWords.empty()) {
-        // No words: every candidate is found. Only the first row of a run of one manufacturer record can
-        // list it: the rest are passed over without a call. A copy of the list is made a block at a time,
-        // each block's manufacturers read while it is still in the cache.
-        auto listRuns = [&](const DeviceRef* rows, size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i)
-                if (i == 0 || rows[i].Mfr != rows[i - 1].Mfr) whole.ListManufacturer(cat, rows[i].Mfr);
-        };
+        // No words: every candidate is found, and each run of rows of one manufacturer record lists it.
+        for (size_t from = 0; from < count; from = RunEnd(CandidateList.data(), from, count))
+            whole.ListManufacturer(cat, CandidateList[from].Mfr);
         if (spent) {
-            listRuns(CandidateList.data(), 0, count);
             result.FoundList = std::move(*spent);
-            return;
-        }
-        result.FoundList.reserve(count);
-        constexpr size_t Block = 4096; // rows, 48 KB
-        for (size_t from = 0; from < count; from += Block) {
-            const size_t to = std::min(count, from + Block);
-            result.FoundList.insert(result.FoundList.end(), CandidateList.begin() + ptrdiff_t(from),
-                                    CandidateList.begin() + ptrdiff_t(to));
-            listRuns(result.FoundList.data(), from, to);
+        } else {
+            result.FoundList.assign(CandidateList.begin(), CandidateList.end());
         }
         return;
     }
