@@ -866,22 +866,50 @@ void SortRanks::PrepareInBackground() {
         // builds use the second core as well: the threads they start have the same class.
         LowerThisThreadsPriority();
         for (int c = 0; c < ColumnCount && !stop_; ++c)
-            Of(c);
+            Prepare(c);
     });
+}
+
+void SortRanks::Prepare(int column) {
+    Column& col = columns_[size_t(column)];
+    {
+        const std::lock_guard<std::mutex> lock(col.Keeping);
+        if (col.Built || col.InForeground) return;
+        col.InBackground = true;
+    }
+    Keep(col, Build(column));
 }
 
 const ColumnRanks& SortRanks::Of(int column) {
     Column& col = columns_[size_t(column)];
     if (col.Built) return col.Ranks;
-    // Built without a lock: a thread that needs the column now never waits for the background thread at
-    // its low priority, and whichever of the two finishes first keeps its ranks (both are the same).
-    ColumnRanks ranks = Build(column);
-    const std::lock_guard<std::mutex> lock(col.Keeping);
-    if (!col.Built) {
-        col.Ranks = std::move(ranks);
-        col.Built = true;
+    {
+        std::unique_lock<std::mutex> lock(col.Keeping);
+        // While this thread waits, the background has its core: its build, already under way, ends first.
+        if (col.InBackground) col.Kept.wait_for(lock, WaitForBackground, [&] { return col.Built.load(); });
+        if (col.Built) return col.Ranks;
+        col.InForeground = true;
+    }
+    try {
+        Keep(col, Build(column));
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(col.Keeping);
+        col.InForeground = false;
+        throw;
     }
     return col.Ranks;
+}
+
+void SortRanks::Keep(Column& col, ColumnRanks&& ranks) {
+    {
+        const std::lock_guard<std::mutex> lock(col.Keeping);
+        if (!col.Built) {
+            col.Ranks = std::move(ranks);
+            col.Built = true;
+        }
+        col.InBackground = col.InForeground = false;
+    }
+    col.Kept.notify_all();
 }
 
 ColumnRanks SortRanks::Build(int column) const {

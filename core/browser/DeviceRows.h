@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -138,8 +140,9 @@ public:
     SortRanks(const SortRanks&) = delete;
     SortRanks& operator=(const SortRanks&) = delete;
 
-    // The ranks of column by device ordinal (DeviceRef::Ordinal), built now if they were not yet (also
-    // while the background preparation builds the same column).
+    // The ranks of column by device ordinal (DeviceRef::Ordinal), built now if they were not yet. While
+    // the background preparation builds the same column, its build is waited for, for at most
+    // WaitForBackground: the same work twice at once would take twice the memory.
     const ColumnRanks& Of(int column);
     bool Built(int column) const { return columns_[size_t(column)].Built.load(); }
 
@@ -148,14 +151,25 @@ public:
     // from one other thread. Calling it again does nothing.
     void PrepareInBackground();
 
-private:
-    ColumnRanks Build(int column) const;
+    // How long a thread that needs a column waits for the background to finish building it. The
+    // background runs only on a core that nothing else wants: on a machine busy with other work it may
+    // make no progress, and the column is then built again by the thread that needs it.
+    static constexpr std::chrono::milliseconds WaitForBackground{100};
 
+private:
     struct Column {
         std::mutex Keeping;
+        std::condition_variable Kept; // told when Ranks are kept
         std::atomic<bool> Built{false};
-        ColumnRanks Ranks; // set once, under Keeping, before Built
+        bool InBackground = false; // under Keeping: the background thread is building the column
+        bool InForeground = false; // under Keeping: another thread is
+        ColumnRanks Ranks;         // set once, under Keeping, before Built
     };
+    ColumnRanks Build(int column) const;
+    // The background's step: builds the column unless it is built or being built by another thread.
+    void Prepare(int column);
+    // Keeps ranks unless the column has them already, and tells a thread waiting for them.
+    static void Keep(Column& col, ColumnRanks&& ranks);
     const Catalogue& cat_;
     std::array<Column, ColumnCount> columns_;
     std::thread background_;
