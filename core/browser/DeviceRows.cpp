@@ -380,26 +380,32 @@ std::vector<uint32_t> RankDistinct(size_t count, Text text, uint32_t& top) {
 }
 
 // Distinct runs of bytes (the id lists of records), told apart by their hash in an open-addressing table:
-// a catalogue may list several ids for most of its million devices. The bytes must outlive the table.
+// a catalogue may list several ids for most of its million devices. A slot keeps a run's hash and number
+// only; where the hashes agree, the run of that number is asked for and compared.
 class ByteRunTable {
 public:
-    // The run's number: that of an equal run found before, else next, with added set.
-    uint32_t Find(const uint8_t* bytes, size_t size, uint32_t next, bool& added) {
+    // The run's number: that of an equal run found before, else next, with added set. runOf(number) gives
+    // the bytes of a run found before.
+    template <class RunOf>
+    uint32_t Find(ByteSpan run, uint32_t next, bool& added, RunOf runOf) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const uint64_t h = Hash(bytes, size);
+        const uint64_t h = Hash(run.Data(), run.Size());
         const size_t mask = slots_.size() - 1;
         for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.Number == Empty) {
-                slot = {bytes, h, uint32_t(size), next};
+                slot = {h, next};
                 ++count_;
                 added = true;
                 return next;
             }
-            if (slot.Hash == h && slot.Size == size &&
-                (size == 0 || std::memcmp(slot.Bytes, bytes, size) == 0)) {
-                added = false;
-                return slot.Number;
+            if (slot.Hash == h) {
+                const ByteSpan other = runOf(slot.Number);
+                if (other.Size() == run.Size() &&
+                    (run.Size() == 0 || std::memcmp(other.Data(), run.Data(), run.Size()) == 0)) {
+                    added = false;
+                    return slot.Number;
+                }
             }
         }
     }
@@ -407,9 +413,7 @@ public:
 private:
     static constexpr uint32_t Empty = UINT32_MAX;
     struct Slot {
-        const uint8_t* Bytes = nullptr;
         uint64_t Hash = 0; // compared before the bytes, and kept for the moves of Grow
-        uint32_t Size = 0;
         uint32_t Number = Empty;
     };
     static uint64_t Hash(const uint8_t* p, size_t n) {
@@ -494,13 +498,17 @@ private:
             if (slot < 0) slot = int32_t(Distinct(device));
             return uint32_t(slot);
         }
-        const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
-        // The id bytes lie inside the record, before its part number.
-        const ByteSpan ids = d.Bytes().Sub(from, DeviceField::IdSize * count);
         bool added = false;
-        const uint32_t number = idsOf_.Find(ids.Data(), ids.Size(), uint32_t(firstOf_.size()), added);
+        const uint32_t number = idsOf_.Find(IdRun(d), uint32_t(firstOf_.size()), added,
+                                            [&](uint32_t n) { return IdRun(cat_.Device(firstOf_[n])); });
         if (added) Distinct(device);
         return number;
+    }
+    // The bytes of a device's ids in the column's list; they lie inside the record, before its part number.
+    ByteSpan IdRun(const DeviceRecord& d) const {
+        const size_t count = packages_ ? d.PackageCount() : d.ConverterCount();
+        const size_t from = packages_ ? DeviceField::PackageIds : DeviceField::ConverterIds(d.PackageCount());
+        return d.Bytes().Sub(from, DeviceField::IdSize * count);
     }
     uint32_t Distinct(RecordRef device) {
         firstOf_.push_back(device);
