@@ -431,7 +431,7 @@ private:
         return h ^ (h >> 29);
     }
     void Grow() {
-        std::vector<Slot> old(std::max<size_t>(1024, slots_.size() * 2));
+        std::vector<Slot, LargeAllocator<Slot>> old(std::max<size_t>(1024, slots_.size() * 2));
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
@@ -442,7 +442,8 @@ private:
             slots_[at] = slot;
         }
     }
-    std::vector<Slot> slots_;
+    // Mapped on its own when large, so that giving it back leaves the heap's limits for mapping alone.
+    std::vector<Slot, LargeAllocator<Slot>> slots_;
     size_t count_ = 0;
 };
 
@@ -468,8 +469,10 @@ public:
         }
     }
     // Names and ranks the distinct lists (RankDistinct); then Of(i) is device i's rank (0 for one never
-    // added).
+    // added). Nothing is added or merged after it.
     void Rank() {
+        // No list is added from here on: the table that told them apart goes before the names are made.
+        idsOf_ = ByteRunTable();
         std::string arena;
         std::vector<size_t> start;
         for (RecordRef device : firstOf_) {
