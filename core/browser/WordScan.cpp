@@ -31,10 +31,10 @@ size_t FindUpperWordSse2(const uint8_t* data, size_t end, std::string_view word,
         const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
         const __m128i firstAt = _mm_or_si128(_mm_cmpeq_epi8(head, first1), _mm_cmpeq_epi8(head, first2));
         const __m128i lastAt = _mm_or_si128(_mm_cmpeq_epi8(tail, last1), _mm_cmpeq_epi8(tail, last2));
-        for (uint32_t places = uint32_t(_mm_movemask_epi8(_mm_and_si128(firstAt, lastAt))); places != 0;
-             places &= places - 1) {
-            const size_t place = at + size_t(__builtin_ctz(places));
-            if (length <= 2 || EqualsUpper(data + place + 1, word.data() + 1, length - 2)) return place;
+        const uint32_t places = uint32_t(_mm_movemask_epi8(_mm_and_si128(firstAt, lastAt)));
+        if (places != 0) {
+            const size_t place = FirstWholeWord(data, at, places, word, 1);
+            if (place != SIZE_MAX) return place;
         }
         from = at + 16;
     }

@@ -1,6 +1,7 @@
 // Finding a word in a long run of bytes: the part keys of a whole catalogue, or its image.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,21 @@ inline bool EqualsUpper(const uint8_t* data, const char* word, size_t n) {
 size_t FindUpperWord(const uint8_t* data, size_t size, std::string_view word, size_t from);
 
 namespace detail {
+// The first of the places at + i, for each bit i set in places (where a vector loop found the compared
+// bytes to agree), at which the word's bytes from its checked-th to its last but one agree as well; none
+// (SIZE_MAX) when there is no such place.
+template <class Bits>
+inline size_t FirstWholeWord(const uint8_t* data, size_t at, Bits places, std::string_view word,
+                             size_t checked) {
+    for (; places != 0; places &= places - 1) {
+        const size_t place = at + size_t(std::countr_zero(places));
+        if (word.size() <= checked + 1 ||
+            EqualsUpper(data + place + checked, word.data() + checked, word.size() - checked - 1))
+            return place;
+    }
+    return SIZE_MAX;
+}
+
 // The vector loops of FindUpperWord, 64, 32 and 16 places at a time: each gives the first place in [from,
 // end) (end: the last place where the word fits, plus one) at which the first and last bytes agree and the
 // rest compares equal, or end; they stop early, at a place they leave untested, when fewer than their width

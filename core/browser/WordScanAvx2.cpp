@@ -22,10 +22,10 @@ __attribute__((target("avx2"))) size_t FindUpperWordAvx2(const uint8_t* data, si
             _mm256_or_si256(_mm256_cmpeq_epi8(head, first1), _mm256_cmpeq_epi8(head, first2));
         const __m256i lastAt =
             _mm256_or_si256(_mm256_cmpeq_epi8(tail, last1), _mm256_cmpeq_epi8(tail, last2));
-        for (uint32_t places = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(firstAt, lastAt))); places != 0;
-             places &= places - 1) {
-            const size_t place = at + size_t(__builtin_ctz(places));
-            if (length <= 2 || EqualsUpper(data + place + 1, word.data() + 1, length - 2)) return place;
+        const uint32_t places = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(firstAt, lastAt)));
+        if (places != 0) {
+            const size_t place = FirstWholeWord(data, at, places, word, 1);
+            if (place != SIZE_MAX) return place;
         }
         from = at + 32;
     }

@@ -36,9 +36,9 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindUpperWordAvx512(const uin
             const __m512i next = _mm512_loadu_si512(data + at + 1);
             places = _mm512_mask_cmpeq_epi8_mask(places, _mm512_or_si512(next, caseBit[1]), lowered[1]);
         }
-        for (; places != 0; places &= places - 1) {
-            const size_t place = at + size_t(__builtin_ctzll(places));
-            if (length <= 3 || EqualsUpper(data + place + 2, word.data() + 2, length - 3)) return place;
+        if (places != 0) {
+            const size_t place = FirstWholeWord(data, at, uint64_t(places), word, 2);
+            if (place != SIZE_MAX) return place;
         }
         from = at + 64;
     }
