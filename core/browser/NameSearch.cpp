@@ -239,7 +239,7 @@ public:
             longest.size() <= KeyLength && index.ScanFor(candidates))
             scanWord_ = longest;
         // A candidate the scan finds holds its word: only other words are left to test.
-        testParts_ = !partWords_.empty() && !(!scanWord_.empty() && partWords_.size() == 1);
+        testParts_ = partWords_.size() > (scanWord_.empty() ? 0u : 1u);
     }
     // scanWord_ points into partWords_, which must stay where it is.
     SearchPass(const SearchPass&) = delete;
