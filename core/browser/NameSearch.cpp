@@ -354,7 +354,7 @@ void Search(const Catalogue& cat, const SearchIndex& index, const DeviceRefList&
         pass.Run(CandidateList.data(), count, cat.Image().Size(), whole);
         return;
     }
-    // The second half of the list on a thread of its own, into lists of its own that follow the first
+    // The second half of the list on the other thread (RunBoth), into lists of its own that follow the first
     // half's; a manufacturer whose rows run across the cut is listed once.
     const size_t half = count / 2;
     DeviceRefList laterFound;

@@ -257,8 +257,8 @@ void LoadChipBin::ReadAndParse(size_t rest, int& readErrno) {
     };
     bool parsing = true;
     size_t got = 0;
-    // A long stream is read on a thread of its own, ahead of the parse here, which takes each block once
-    // it is published; a short one is read here, each block cut while its bytes are still in the
+    // A long stream is read on another thread (RunBeside), ahead of the parse here, which takes each block
+    // once it is published; a short one is read here, each block cut while its bytes are still in the
     // processor's cache.
     constexpr size_t ReadAheadFrom = size_t(4) << 20;
     if (rest >= ReadAheadFrom && HasTwoCores()) {
