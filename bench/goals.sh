@@ -87,6 +87,15 @@ read -r o oc a ac < <(pair -- "$build/chipbin" list "$cat" --output "$data/goals
 row 2 "chipbin list --output F (writes, flushes, renames), ms" "$(cpu "$o" "$oc")" "cp of the export" "$a" "$(div "$o" "$a")" "<=2.00" "$(verdict "$(div "$o" "$a")" 2)"
 read -r s sc <<<"$(pair -- sh -c "cp '$txt' '$data/goals-copy.txt' && sync '$data/goals-copy.txt'")"
 row 2 "  the same beside cp and sync of the copy, ms" "$o" "cp and sync of the export" "$s" "$(div "$o" "$s")" "" ""
+# CSV and JSON cost what the text export costs: each beside the text export, in turns.
+for item in "csv:1.20" "json:1.50"; do
+  fmt=${item%%:*}; limit=${item#*:}
+  read -r o oc a ac < <(pair -- "$build/chipbin" list "$cat" --format "$fmt" --output "$data/goals-list.$fmt" \
+    -- "$build/chipbin" list "$cat" --output "$data/goals-list.txt")
+  row 2 "chipbin list --format $fmt --output F ($(( $(stat -c %s "$data/goals-list.$fmt") / 1000000 )) MB), ms" \
+    "$(cpu "$o" "$oc")" "chipbin list --output F (the text export)" "$a" "$(div "$o" "$a")" "<=$limit" \
+    "$(verdict "$(div "$o" "$a")" "$limit")"
+done
 e=$(printf '%.1f' "$(median export/iterations:3)")
 row 2 "window's export of every row (in process), ms" "$e" "cp of the export (above)" "$a" "$(div "$e" "$a")" "<=2.00" "$(verdict "$(div "$e" "$a")" 2)"
 for item in "part:1.20,1.37" "package:1.39,1.52"; do

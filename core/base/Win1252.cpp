@@ -74,20 +74,20 @@ std::string Win1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-char UnicodeToWin1252(char32_t cp) {
+char UnicodeToWin1252(char32_t cp, char missing) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return char(cp);
     for (int i = 0; i < 32; ++i)
         if (High[i] == cp) return char(0x80 + i);
-    return '?';
+    return missing;
 }
 
-std::string Utf8ToWin1252(std::string_view utf8) {
+std::string Utf8ToWin1252(std::string_view utf8, char missing) {
     const auto cps = DecodeUtf8(utf8);
     if (!cps) return std::string(utf8);
     std::string out;
     out.reserve(cps->size());
     for (char32_t cp : *cps)
-        out += UnicodeToWin1252(cp);
+        out += UnicodeToWin1252(cp, missing);
     return out;
 }
 

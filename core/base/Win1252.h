@@ -11,9 +11,10 @@ namespace chip {
 char32_t Win1252ToUnicode(unsigned char byte);
 std::string Win1252ToUtf8(std::string_view bytes);
 
-// The Windows-1252 byte of a code point, or '?' when it has none.
-char UnicodeToWin1252(char32_t cp);
-// Text typed as UTF-8 as catalogue bytes; input that is not valid UTF-8 is taken as bytes already.
-std::string Utf8ToWin1252(std::string_view utf8);
+// The Windows-1252 byte of a code point, or missing when it has none.
+char UnicodeToWin1252(char32_t cp, char missing = '?');
+// Text typed as UTF-8 as catalogue bytes, missing for each character without a byte; input that is not
+// valid UTF-8 is taken as bytes already.
+std::string Utf8ToWin1252(std::string_view utf8, char missing = '?');
 
 } // namespace chip

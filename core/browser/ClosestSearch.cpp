@@ -28,17 +28,21 @@ public:
 
     std::vector<size_t> Lengths(const std::vector<std::string>& words) const {
         std::vector<size_t> lengths(words.size(), 0);
+        // No key holds a character the catalogue cannot hold: a word's pieces end before the first.
+        std::vector<std::string_view> known;
+        for (const std::string& word : words)
+            known.push_back(std::string_view(word).substr(0, word.find(UnknownCharacter)));
         if (byScan_) {
             for (size_t w = 0; w < words.size(); ++w)
-                lengths[w] = LongestByScan(words[w]);
+                lengths[w] = LongestByScan(known[w]);
             return lengths;
         }
         for (const DeviceRef& ref : candidates_) {
             char buffer[KeyLength];
             const std::string_view key = CandidatePartKey(cat_, ref, buffer);
             for (size_t w = 0; w < words.size(); ++w)
-                if (lengths[w] < words[w].size())
-                    lengths[w] = std::max(lengths[w], LongestHeldPrefix(key, words[w]));
+                if (lengths[w] < known[w].size())
+                    lengths[w] = std::max(lengths[w], LongestHeldPrefix(key, known[w]));
         }
         return lengths;
     }

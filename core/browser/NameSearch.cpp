@@ -1,6 +1,7 @@
 #include "core/browser/NameSearch.h"
 
 #include "core/base/TwoThreads.h"
+#include "core/base/Win1252.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,7 +15,8 @@ namespace chip {
 
 namespace {
 bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
+    static_assert(UnknownCharacter == 0);
+    return c != UnknownCharacter && static_cast<unsigned char>(c) <= 32;
 }
 
 // The part key of a device into buffer: the first 32 characters of its part number, a to z upper-cased.
@@ -129,6 +131,21 @@ inline __attribute__((always_inline)) bool PartWordTest::Test(const uint8_t* key
         if (!orMode_ && !occurs) return false;
     }
     return !orMode_;
+}
+
+std::string SearchTextFromUtf8(std::string_view utf8) {
+    return Utf8ToWin1252(utf8, UnknownCharacter);
+}
+
+std::string SearchTextToUtf8(std::string_view text) {
+    std::string utf8;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t unknown = std::min(text.find(UnknownCharacter, from), text.size());
+        utf8 += Win1252ToUtf8(text.substr(from, unknown - from));
+        if (unknown < text.size()) utf8 += "\xEF\xBF\xBD"; // U+FFFD
+        from = unknown + 1;
+    }
+    return utf8;
 }
 
 std::string UpperAZ(std::string_view text) {
@@ -334,6 +351,13 @@ void Search(const Catalogue& cat, const SearchIndex& index, const DeviceRefList&
 
     result.MfrList.clear();
     result.FoundList.clear();
+    // A word holding a character the catalogue cannot hold occurs in no part key: in And mode nothing is
+    // found, in Or mode it adds nothing, and Or words that are all such find nothing.
+    auto unknown = [](const std::string& w) { return w.find(UnknownCharacter) != std::string::npos; };
+    if (std::any_of(partWords.begin(), partWords.end(), unknown)) {
+        if (!orMode || std::all_of(partWords.begin(), partWords.end(), unknown)) return;
+        std::erase_if(partWords, unknown);
+    }
     const size_t count = CandidateList.size();
     SearchPass::Part whole{&result.FoundList, &result.MfrList};
     if (partWords.empty() && mfrWords.empty()) {

@@ -15,11 +15,23 @@ namespace chip {
 
 constexpr size_t KeyLength = 32; // search keys and MfrList entries hold at most this many characters
 
+// What a typed character that Windows-1252 cannot hold becomes in a search text: NUL, which no key holds
+// (catalogue texts end at their first NUL) and which neither a keyboard nor a command line gives. A word
+// holding it matches no manufacturer and no part: in And mode the search finds nothing, in Or mode the
+// word adds nothing. (Made '?', it would find the part numbers that hold a '?'.)
+constexpr char UnknownCharacter = '\0';
+// Text typed as UTF-8 as a search text: Windows-1252 bytes, UnknownCharacter for each character without
+// one. The window and chipbin both read their search text through it.
+std::string SearchTextFromUtf8(std::string_view utf8);
+// A search text (or a word of it) as UTF-8 for showing: UnknownCharacter as U+FFFD.
+std::string SearchTextToUtf8(std::string_view text);
+
 // Upper-cases a to z only; every other byte stays.
 std::string UpperAZ(std::string_view text);
 
-// The words of text as typed, in text order. Only the space separates words; characters of codes 0 to 32
-// are dropped at the start and after each separating space, so a word is never empty.
+// The words of text as typed, in text order. Only the space separates words; characters of codes 1 to 32
+// are dropped at the start and after each separating space, so a word is never empty. (UnknownCharacter
+// stays wherever it is: it stands for a typed character.)
 std::vector<std::string_view> SplitTypedWords(std::string_view text);
 
 // Appends the words of text (SplitTypedWords), upper-cased, to PartWords.

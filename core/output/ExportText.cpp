@@ -1,6 +1,7 @@
 #include "core/output/ExportText.h"
 
 #include "core/base/TwoThreads.h"
+#include "core/base/Win1252.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -88,8 +89,11 @@ struct StringSink {
 
 private:
     void Grow(size_t n) {
-        if (Next) used_ = size_t(Next - out_.data());
-        out_.resize(std::max(out_.size() * 2, used_ + n));
+        const bool writing = Next != nullptr;
+        if (writing) used_ = size_t(Next - out_.data());
+        // While a text is written the string doubles; a new sink adds only what it asks for, so that many
+        // short appends to one string (the formatter's pieces) keep it as long as they are.
+        out_.resize(used_ + (writing ? std::max(n, out_.size()) : n));
         Next = out_.data() + used_;
         End = out_.data() + out_.size();
     }
@@ -197,11 +201,148 @@ size_t FieldWidth(size_t field) {
     return ColumnTable[field].Export->Width;
 }
 
+// The UTF-8 bytes of each Windows-1252 byte (Win1252ToUtf8's), one to three of them.
+struct Utf8Bytes {
+    uint8_t Size = 0;
+    char Bytes[4] = {};
+};
+const std::array<Utf8Bytes, 256> Utf8Of = [] {
+    std::array<Utf8Bytes, 256> table;
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        const std::string utf8 = Win1252ToUtf8(std::string_view(&c, 1));
+        table[size_t(b)].Size = uint8_t(utf8.size());
+        std::memcpy(table[size_t(b)].Bytes, utf8.data(), std::min<size_t>(utf8.size(), 4));
+    }
+    return table;
+}();
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+template <class Sink>
+void PutCsvField(Sink& sink, std::string_view bytes) {
+    bool quoted = false;
+    for (char c : bytes)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+            break;
+        }
+    sink.Room(3 * bytes.size() + 2 + Overrun);
+    char* out = sink.Next;
+    if (quoted) *out++ = '"';
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            if (c == '"') *out++ = '"';
+            *out++ = char(c);
+        } else {
+            std::memcpy(out, Utf8Of[c].Bytes, 4); // the room holds Overrun bytes more
+            out += Utf8Of[c].Size;
+        }
+    }
+    if (quoted) *out++ = '"';
+    sink.Next = out;
+}
+
+// A JSON string, escaped as nlohmann::json's dump() escapes it (no ASCII-only output).
+template <class Sink>
+void PutJsonString(Sink& sink, std::string_view bytes) {
+    static const char hex[] = "0123456789abcdef";
+    sink.Room(6 * bytes.size() + 2 + Overrun);
+    char* out = sink.Next;
+    *out++ = '"';
+    for (unsigned char c : bytes) {
+        if (c >= 0x80) {
+            std::memcpy(out, Utf8Of[c].Bytes, 4);
+            out += Utf8Of[c].Size;
+            continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *out++ = char(c);
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *out++ = char(c);
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            std::memcpy(out, "u00", 3);
+            out[3] = hex[c >> 4];
+            out[4] = hex[c & 15];
+            out += 5;
+        }
+    }
+    *out++ = '"';
+    sink.Next = out;
+}
+
+// A column's value: a numeric column's text is its number.
+template <class Sink>
+void PutJsonValue(Sink& sink, size_t column, std::string_view bytes) {
+    if (ColumnTable[column].JsonNumber)
+        PutText(sink, bytes);
+    else
+        PutJsonString(sink, bytes);
+}
+
+// The texts of the columns a row of each format shows: the exported ones, or all.
+size_t FieldCount(ListFormat format) {
+    return format == ListFormat::Text ? ExportFieldCount : size_t(ColumnCount);
+}
+
+// The name lists of devices with more than one entry are joined here before they are encoded, and
+// WriteLines's lines made here before they are copied into a block: buffers of each thread that writes.
+thread_local std::string joinedNames;
+thread_local std::string lineText;
+
 } // namespace
 
-ExportLineFormatter::ExportLineFormatter(const Catalogue& cat) : cat_(cat) {
+void AppendCsvField(std::string& out, std::string_view bytes) {
+    StringSink sink(out);
+    PutCsvField(sink, bytes);
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+    StringSink sink(out);
+    PutJsonString(sink, bytes);
+}
+
+void AppendJsonValue(std::string& out, Column column, std::string_view bytes) {
+    StringSink sink(out);
+    PutJsonValue(sink, size_t(column), bytes);
+}
+
+RowFormatter::RowFormatter(const Catalogue& cat, ListFormat format)
+    : cat_(cat), format_(format), fields_(FieldCount(format)) {
     static_assert(ColManufacturer == 0 && ColPartNumber == 1 && ColPackage == 2 && ColBoard == 3 &&
-                  ColConverter == 4 && ColAdapter == 5 && ColLevel == 6 && ExportFieldCount == 7);
+                  ColConverter == 4 && ColAdapter == 5 && ColLevel == 6 && ExportFieldCount == 7 &&
+                  ColType == 7);
+    for (size_t field = 0; field < fields_; ++field) {
+        const char* separator = format == ListFormat::Text ? " " : ",";
+        std::string& before = before_[field];
+        if (format == ListFormat::Json) {
+            before = field == 0 ? "{\"" : ",\"";
+            before += ColumnTable[field].Caption;
+            before += "\":";
+        } else if (field > 0) {
+            before = separator;
+        }
+    }
     for (size_t i = 0; i < cat.PackageTable.size(); ++i)
         packages_.push_back(Add(ColPackage, cat.Package(i).Name()));
     for (size_t i = 0; i < cat.ConverterTable.size(); ++i)
@@ -217,87 +358,92 @@ ExportLineFormatter::ExportLineFormatter(const Catalogue& cat) : cat_(cat) {
     noAdapter_ = Add(ColAdapter, {});
     for (size_t level = 0; level < levels_.size(); ++level)
         levels_[level] = Add(ColLevel, std::to_string(level + 1));
+    if (fields_ > ColType) {
+        for (size_t i = 0; i < cat.TypeTable.size(); ++i)
+            types_.push_back(Add(ColType, cat.Type(i).Name()));
+        noType_ = Add(ColType, {});
+    }
     pool_.append(Overrun, ' '); // short pieces are copied Overrun bytes at a time
 }
 
-ExportLineFormatter::Piece ExportLineFormatter::Add(size_t field, std::string_view text) {
-    const Piece piece{uint32_t(pool_.size()), uint32_t(1 + std::max(text.size(), FieldWidth(field)))};
-    pool_ += ' ';
-    AppendPadded(pool_, text, FieldWidth(field));
-    return piece;
+RowFormatter::Piece RowFormatter::Add(size_t field, std::string_view text) {
+    const size_t at = pool_.size();
+    StringSink sink(pool_);
+    PutField(field, text, sink);
+    return Piece{uint32_t(at), uint32_t(size_t(sink.Next - pool_.data()) - at)};
 }
 
 template <class Sink>
-void ExportLineFormatter::WriteNameList(const DeviceRecord& d, bool packages, Sink& sink) const {
-    const int count = packages ? d.PackageCount() : d.ConverterCount();
-    auto position = [&](int i) {
-        return packages ? cat_.PackagePositionById(d.PackageId(i))
-                        : cat_.ConverterPositionById(d.ConverterId(i));
-    };
-    const std::vector<Piece>& pieces = packages ? packages_ : converters_;
-    Piece piece = packages ? noPackage_ : noConverter_;
-    if (count == 1) {
-        // Nearly every device: one name, padded already.
-        const int pos = position(0);
-        if (pos >= 0) piece = pieces[size_t(pos)];
-    } else if (count > 1) {
-        // Catalogue::AppendNameList's rules: names joined by ", ", none for a name that is not found, and
-        // no separator while nothing is written.
-        sink.Room(1);
-        *sink.Next++ = ' ';
-        size_t written = 0;
-        for (int i = 0; i < count; ++i) {
-            const int pos = position(i);
-            if (pos < 0) continue;
-            if (written > 0) {
-                PutText(sink, ", ");
-                written += 2;
-            }
-            const std::string_view name =
-                packages ? cat_.Package(size_t(pos)).Name() : cat_.Converter(size_t(pos)).Name();
-            PutText(sink, name);
-            written += name.size();
-        }
-        PutPadding(sink, written, FieldWidth(packages ? ColPackage : ColConverter));
-        return;
-    }
+void RowFormatter::PutPiece(const Piece& piece, Sink& sink) const {
+    // Short pieces are copied Overrun bytes at a time: the pool has them to read.
     sink.Room(std::max<size_t>(piece.Size, Overrun));
     std::memcpy(sink.Next, pool_.data() + piece.At, piece.Size <= Overrun ? Overrun : piece.Size);
     sink.Next += piece.Size;
 }
 
 template <class Sink>
-void ExportLineFormatter::Write(const DeviceRef& ref, Sink& sink) const {
-    // A piece of a table: short ones are copied Overrun bytes at a time, the pool has them to read.
-    auto put = [&](const Piece& piece) {
-        sink.Room(std::max<size_t>(piece.Size, Overrun));
-        if (piece.Size <= Overrun)
-            std::memcpy(sink.Next, pool_.data() + piece.At, Overrun);
-        else
-            std::memcpy(sink.Next, pool_.data() + piece.At, piece.Size);
-        sink.Next += piece.Size;
-    };
-    const DeviceRecord d = cat_.Device(ref.Device);
-    const std::string_view mfr = cat_.Manufacturer(ref.Mfr).Name();
-    PutText(sink, mfr);
-    PutPadding(sink, mfr.size(), FieldWidth(ColManufacturer));
-    const std::string_view part = d.PartNumber();
-    sink.Room(1);
-    *sink.Next++ = ' ';
-    PutText(sink, part);
-    PutPadding(sink, part.size(), FieldWidth(ColPartNumber));
-    WriteNameList(d, true, sink);
-    const int board = cat_.BoardNameSource(d.AdapterId(), d.BoardId());
-    put(board == Catalogue::BoardNone       ? noneBoard_
-        : board == Catalogue::BoardNotFound ? boardNotFound_
-                                            : boards_[size_t(board)]);
-    WriteNameList(d, false, sink);
-    const int adapter = cat_.AdapterIndexOf(d.AdapterId());
-    put(adapter < 0 ? noAdapter_ : adapters_[size_t(adapter)]);
-    put(levels_[d.Level()]);
+void RowFormatter::PutField(size_t field, std::string_view text, Sink& sink) const {
+    PutText(sink, before_[field]);
+    switch (format_) {
+    case ListFormat::Text:
+        PutText(sink, text);
+        PutPadding(sink, text.size(), FieldWidth(field));
+        break;
+    case ListFormat::Csv:
+        PutCsvField(sink, text);
+        break;
+    case ListFormat::Json:
+        PutJsonValue(sink, field, text);
+        break;
+    }
 }
 
-void ExportLineFormatter::Append(const DeviceRef& ref, std::string& out) const {
+template <class Sink>
+void RowFormatter::WriteNameList(RecordRef device, const DeviceRecord& d, bool packages, Sink& sink) const {
+    const int count = packages ? d.PackageCount() : d.ConverterCount();
+    if (count > 1) {
+        std::string& names = joinedNames;
+        names.clear();
+        cat_.AppendNameList(device, packages, names);
+        PutField(packages ? ColPackage : ColConverter, names, sink);
+        return;
+    }
+    Piece piece = packages ? noPackage_ : noConverter_;
+    if (count == 1) {
+        // Nearly every device: one name, encoded already.
+        const int pos = packages ? cat_.PackagePositionById(d.PackageId(0))
+                                 : cat_.ConverterPositionById(d.ConverterId(0));
+        if (pos >= 0) piece = (packages ? packages_ : converters_)[size_t(pos)];
+    }
+    PutPiece(piece, sink);
+}
+
+template <class Sink>
+void RowFormatter::Write(const DeviceRef& ref, Sink& sink) const {
+    const DeviceRecord d = cat_.Device(ref.Device);
+    PutField(ColManufacturer, cat_.Manufacturer(ref.Mfr).Name(), sink);
+    PutField(ColPartNumber, d.PartNumber(), sink);
+    WriteNameList(ref.Device, d, true, sink);
+    const int board = cat_.BoardNameSource(d.AdapterId(), d.BoardId());
+    PutPiece(board == Catalogue::BoardNone       ? noneBoard_
+             : board == Catalogue::BoardNotFound ? boardNotFound_
+                                                 : boards_[size_t(board)],
+             sink);
+    WriteNameList(ref.Device, d, false, sink);
+    const int adapter = cat_.AdapterIndexOf(d.AdapterId());
+    PutPiece(adapter < 0 ? noAdapter_ : adapters_[size_t(adapter)], sink);
+    PutPiece(levels_[d.Level()], sink);
+    if (fields_ > ColType) {
+        const uint16_t type = d.TypeIndex();
+        PutPiece(type < types_.size() ? types_[type] : noType_, sink);
+    }
+    if (format_ == ListFormat::Json) {
+        sink.Room(1);
+        *sink.Next++ = '}';
+    }
+}
+
+void RowFormatter::Append(const DeviceRef& ref, std::string& out) const {
     StringSink sink(out);
     Write(ref, sink);
 }
@@ -312,18 +458,18 @@ void PutLineEnd(Sink& sink) {
     sink.Next += 2;
 }
 
-// The header line, then the line that writeLine(i, sink) writes for each of rows 0 to rowCount-1, each
-// ended by CR LF, written in blocks of about FileSink::BlockBytes.
+// header, then the line that writeLine(i, sink) writes (with its line end) for each of rows 0 to
+// rowCount-1, then footer, written in blocks of about FileSink::BlockBytes.
 template <class WriteLine>
-bool WriteLines(std::FILE* f, size_t rowCount, WriteLine writeLine) {
+bool WriteLinesOnOneThread(std::FILE* f, size_t rowCount, std::string_view header, std::string_view footer,
+                           WriteLine writeLine) {
     FileSink sink(f);
-    const std::string header = ExportHeaderLine() + "\r\n";
     PutText(sink, header);
     for (size_t i = 0; i < rowCount; ++i) {
         writeLine(i, sink);
-        PutLineEnd(sink);
         if (sink.Full() && !sink.Flush()) return false;
     }
+    PutText(sink, footer);
     return sink.Flush();
 }
 
@@ -332,7 +478,8 @@ bool WriteLines(std::FILE* f, size_t rowCount, WriteLine writeLine) {
 // chunks' order, and formats chunks itself while the next one to write is not ready. A write that fails
 // ends both. writeLine must be safe to call on two threads at once.
 template <class WriteLine>
-bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) {
+bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, std::string_view header, std::string_view footer,
+                            WriteLine writeLine) {
     constexpr size_t ChunkRows = 2048; // about 260 KB of common lines
     constexpr size_t Slots = 4;        // chunks made ahead of the writing, at most
     // A block that grew past this for very long lines is given back once written.
@@ -352,10 +499,8 @@ bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) 
         if (!block) block = std::make_unique<BlockSink>(FileSink::BlockBytes / 2);
         block->Clear();
         const size_t end = std::min(rowCount, (chunk + 1) * ChunkRows);
-        for (size_t i = chunk * ChunkRows; i < end; ++i) {
+        for (size_t i = chunk * ChunkRows; i < end; ++i)
             writeLine(i, *block);
-            PutLineEnd(*block);
-        }
     };
     auto helper = [&] {
         try {
@@ -380,7 +525,6 @@ bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) 
     bool ok = true;
     auto writer = [&] {
         WritebackWriter out(f);
-        const std::string header = ExportHeaderLine() + "\r\n";
         ok = out.Write(header.data(), header.size());
         std::unique_lock lock(mutex);
         try {
@@ -414,30 +558,79 @@ bool WriteLinesOnTwoThreads(std::FILE* f, size_t rowCount, WriteLine writeLine) 
         }
         stop = true;
         changed.notify_all();
+        lock.unlock();
+        if (ok && written == chunks) ok = out.Write(footer.data(), footer.size());
     };
     RunBoth(writer, helper);
     return ok && written == chunks;
 }
 
+// The lines on two threads when there are many and two cores to make them.
+template <class WriteLine>
+bool WriteLinesInBlocks(std::FILE* f, size_t rowCount, std::string_view header, std::string_view footer,
+                        WriteLine writeLine) {
+    if (rowCount >= TwoThreadsFrom && HasTwoCores())
+        return WriteLinesOnTwoThreads(f, rowCount, header, footer, writeLine);
+    return WriteLinesOnOneThread(f, rowCount, header, footer, writeLine);
+}
+
 } // namespace
 
 bool WriteExportText(std::FILE* f, size_t rowCount, const std::function<DeviceRow(size_t)>& row) {
-    return WriteLines(f, rowCount, [&](size_t i, FileSink& sink) { PutText(sink, ExportRowLine(row(i))); });
+    const std::string header = ExportHeaderLine() + "\r\n";
+    return WriteLinesOnOneThread(f, rowCount, header, {}, [&](size_t i, FileSink& sink) {
+        PutText(sink, ExportRowLine(row(i)));
+        PutLineEnd(sink);
+    });
 }
 
 bool WriteExportText(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows) {
+    return WriteList(f, cat, rows, ListFormat::Text);
+}
+
+bool WriteRows(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows, ListFormat format,
+               std::string_view header, std::string_view footer) {
     // Sorted rows visit the records in no useful order: each row's records are fetched this many rows ahead.
     constexpr size_t PrefetchAhead = 16;
-    const ExportLineFormatter format(cat);
+    const RowFormatter formatter(cat, format);
     auto line = [&](size_t i, auto& sink) {
         if (i + PrefetchAhead < rows.size()) {
             cat.Prefetch(rows[i + PrefetchAhead].Device);
             cat.Prefetch(rows[i + PrefetchAhead].Mfr);
         }
-        format.Write(rows[i], sink);
+        if (format == ListFormat::Json) PutText(sink, i == 0 ? std::string_view("\n") : ",\n");
+        formatter.Write(rows[i], sink);
+        if (format != ListFormat::Json) PutLineEnd(sink);
     };
-    if (rows.size() >= TwoThreadsFrom && HasTwoCores()) return WriteLinesOnTwoThreads(f, rows.size(), line);
-    return WriteLines(f, rows.size(), line);
+    return WriteLinesInBlocks(f, rows.size(), header, footer, line);
+}
+
+bool WriteList(std::FILE* f, const Catalogue& cat, const DeviceRefList& rows, ListFormat format) {
+    switch (format) {
+    case ListFormat::Text:
+        return WriteRows(f, cat, rows, format, ExportHeaderLine() + "\r\n", {});
+    case ListFormat::Csv: {
+        std::string header;
+        for (const ColumnInfo& column : ColumnTable) {
+            if (column.Id > 0) header += ',';
+            header += column.Caption;
+        }
+        return WriteRows(f, cat, rows, format, header + "\r\n", {});
+    }
+    case ListFormat::Json:
+        return WriteRows(f, cat, rows, format, "[", "\n]\n");
+    }
+    return false;
+}
+
+bool WriteLines(std::FILE* f, size_t count, std::string_view header, std::string_view footer,
+                const std::function<void(size_t, std::string&)>& line) {
+    return WriteLinesInBlocks(f, count, header, footer, [&](size_t i, auto& sink) {
+        std::string& text = lineText;
+        text.clear();
+        line(i, text);
+        PutText(sink, text);
+    });
 }
 
 } // namespace chip

@@ -42,7 +42,6 @@
 #include <cmath>
 
 using platform::FromWin1252;
-using platform::ToWin1252;
 
 namespace {
 // Design values are pixels at this resolution.
@@ -669,7 +668,7 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     PrnPreview->setEnabled(false);
     deviceModel_->BeginUpdate();
     const bool OrMode = mOr->isChecked();
-    const std::string text = ToWin1252(Part->text());
+    const std::string text = chip::SearchTextFromUtf8(Part->text().toStdString());
     browser_->RunNameSearch(text, OrMode);
     mfrModel_->Refresh(browser_.get());
     DeviceList->selectionModel()->clearSelection();
@@ -699,9 +698,10 @@ void TformDeviceSelect::OfferClosestSearch(const std::string& text, bool orMode)
     QString words;
     for (size_t i = 0; i < closest->Replaced.size(); ++i) {
         if (i > 0) words += i + 1 == closest->Replaced.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
-        words += QLatin1Char('"') + FromWin1252(closest->Replaced[i].Word) + QLatin1Char('"');
+        words += QLatin1Char('"') +
+                 QString::fromStdString(chip::SearchTextToUtf8(closest->Replaced[i].Word)) + QLatin1Char('"');
     }
-    closestText_ = FromWin1252(closest->Text);
+    closestText_ = QString::fromStdString(chip::SearchTextToUtf8(closest->Text));
     const size_t parts = closest->PartCount();
     ClosestWords->setText(QStringLiteral("No part number contains %1.").arg(words));
     ClosestSearch->setText(QStringLiteral("Search \"%1\" (%2 %3)")

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using chip::ChipWriter;
 using testsupport::RunCommand;
@@ -196,6 +197,63 @@ TEST_F(Chipbin, ListClosest) {
         const auto r = Run("list " + ShellQuote(path) + " " + c.args);
         EXPECT_EQ(r.ExitCode, 0) << c.args << ": " << r.Err;
         EXPECT_EQ(r.Out, c.out) << c.args;
+        EXPECT_EQ(r.Err, c.err) << c.args;
+    }
+}
+
+// A board chosen alone brings its adapter, as the program's boxes do; a search character that the
+// catalogue's code page cannot hold matches nothing (never the '?' it would become).
+TEST_F(Chipbin, ListBoardCascadeAndCharactersWithoutAByte) {
+    ChipWriter w;
+    w.Type("EPROM").Adapter(1, "ADP1").Adapter(2, "ADP2");
+    // Board id 5 on both adapters, and on adapter 9 that the table lacks.
+    w.Board(1, 5, "SB-5 of 1").Board(2, 5, "SB-5 of 2").Board(9, 5, "SB-5 of 9");
+    w.Package(1, "DIP8").Package(2, "SO8");
+    w.Mfr("?Tech").Device({.Part = "AT?1", .AdapterId = 1, .BoardId = 5, .Packages = {1}});
+    w.Device({.Part = "AT?2", .AdapterId = 1, .BoardId = 5, .Packages = {2}});
+    w.Device({.Part = "AT3", .AdapterId = 2, .BoardId = 5, .Packages = {1}});
+    w.Device({.Part = "AT4", .AdapterId = 9, .BoardId = 5, .Packages = {1}});
+    w.Device({.Part = "AT5", .AdapterId = 1, .BoardId = 0, .Packages = {1}});
+    const std::string cat = dir.File("CASCADE.BIN");
+    w.WriteFile(cat);
+    const std::string a = "\xc4\x80"; // U+0100, not in Windows-1252
+    const std::string emoji = "\xf0\x9f\x98\x80";
+    struct Case {
+        std::string args;
+        std::string parts; // the part numbers listed, blank-separated
+        std::string err = "";
+    } cases[] = {
+        {"--board 0", "AT?1 AT?2"},         // adapter 1 chosen with its board
+        {"--board 1", "AT3"},               // adapter 2
+        {"--board 2", "AT?1 AT?2 AT3 AT4"}, // adapter 9 is not in the table: no adapter filter
+        {"--board 0 --package 1", "AT?2"},  // the package stays as given
+        {"--board 0 --adapter 1", "AT3"},   // both given: both filter
+        {"--board 0 --adapter 2", "AT?1 AT?2 AT3 AT4"},
+        {"--board 3", "AT?1 AT?2 AT3 AT4 AT5"}, // All
+        {"--search 'AT?'", "AT?1 AT?2"},        // a '?' typed is a '?'
+        {"--search 'AT" + a + "'", ""},
+        {"--search " + a, ""}, // not the whole list
+        {"--search '" + emoji + "'", ""},
+        {"--search '" + a + "tech'", ""}, // no manufacturer word either
+        {"--search '" + a + "tech AT5'", ""},
+        {"--search '" + a + " AT5' --or", "AT5"}, // Or: the word adds nothing
+        {"--search '" + a + " " + emoji + "' --or", ""},
+        {"--search '?tech " + a + "' --or", ""}, // nor does it leave the manufacturer word alone
+        {"--search 'AT?1" + a + "' --closest", "AT?1", "closest: \"AT?1\xef\xbf\xbd\" -> \"AT?1\"\n"},
+        {"--search 'A" + a + "' --closest", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = Run("list " + ShellQuote(cat) + " --format csv " + c.args);
+        EXPECT_EQ(r.ExitCode, 0) << c.args << ": " << r.Err;
+        std::string parts;
+        std::istringstream lines(r.Out);
+        std::string line;
+        std::getline(lines, line); // the captions
+        while (std::getline(lines, line)) {
+            const size_t from = line.find(',') + 1;
+            parts += (parts.empty() ? "" : " ") + line.substr(from, line.find(',', from) - from);
+        }
+        EXPECT_EQ(parts, c.parts) << c.args;
         EXPECT_EQ(r.Err, c.err) << c.args;
     }
 }

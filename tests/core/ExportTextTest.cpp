@@ -1,4 +1,5 @@
 #include "core/output/ExportText.h"
+#include "core/base/Win1252.h"
 #include "core/browser/DeviceBrowser.h"
 #include "core/browser/HardwareFilters.h"
 #include "core/catalogue/ChipWriter.h"
@@ -6,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,118 @@ TEST(ExportText, FailuresNameTheFileAndKeepTheOldOne) {
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(ReadAll(old), "keep me");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+// The escapers give what the JSON library writes and what CSV readers expect, for every byte.
+TEST(ExportText, CsvAndJsonEncodersAgreeWithAJsonLibraryOnEveryByte) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string text = "a" + std::string(1, char(b)) + "z";
+        const std::string utf8 = chip::Win1252ToUtf8(text);
+        std::string json;
+        chip::AppendJsonString(json, text);
+        EXPECT_EQ(json, nlohmann::json(utf8).dump()) << "byte " << b;
+        std::string csv;
+        chip::AppendCsvField(csv, text);
+        const bool quoted = b == ',' || b == '"' || b == '\r' || b == '\n';
+        EXPECT_EQ(csv,
+                  quoted ? "\"a" + std::string(b == '"' ? "\"\"" : std::string(1, char(b))) + "z\"" : utf8)
+            << "byte " << b;
+    }
+    std::string level;
+    chip::AppendJsonValue(level, chip::ColLevel, "256");
+    chip::AppendJsonValue(level, chip::ColType, "256");
+    EXPECT_EQ(level, "256\"256\"");
+}
+
+// CSV lines and JSON objects made straight from the catalogue are the rows' texts, encoded (a JSON
+// library's dump of the row's object), whatever the texts hold; and the whole list, long or short, is
+// the caption line and the lines, or an array of the objects one to a line.
+TEST(ExportText, CsvAndJsonRowsAreTheRowsTexts) {
+    chip::ChipWriter w;
+    w.Adapter(3, "ADP \"3\", SOIC").Board(3, 1, "SB\\1").Board(10, 0, "Board\tzero");
+    w.Package(1, "DIP8").Package(2, "").Package(3, "PLCC,32").Package(4, "\x80uro\r\nline");
+    w.Converter(7, "CNV-7").Converter(8, "\x01\x1f\x7f");
+    w.Type("EEPROM").Type("\"quoted\"");
+    w.Mfr("Altair, Inc.").Device({.Part = "24C02", .AdapterId = 3, .BoardId = 1, .Packages = {1}});
+    w.Device({.Part = "\xe9\xff\"\\/", .AdapterId = 10, .Packages = {3}, .Converters = {7}, .Level = 255});
+    w.Device({.Part = "lists",
+              .AdapterId = 3,
+              .BoardId = 9,
+              .Packages = {2, 1, 9, 4},
+              .Converters = {8, 7},
+              .TypeIndex = 1});
+    w.Device({.Part = "no adapter, type beyond", .AdapterId = 99, .Packages = {4}, .TypeIndex = 9});
+    w.Mfr(std::string(300, 'M')).Device({.Part = std::string(3000, '"'), .Packages = {}, .Level = 9});
+    testsupport::LoadedCatalogue loaded(w);
+    chip::DeviceBrowser b(loaded.Cat);
+    b.BuildCandidates(chip::AllPositions(loaded.Cat));
+    b.RunNameSearch("", false);
+    const chip::DeviceRefList& rows = b.Found.FoundList;
+    ASSERT_EQ(rows.size(), 5u);
+
+    auto csvLine = [&](const chip::DeviceRow& row) {
+        std::string line;
+        for (size_t c = 0; c < chip::ColumnCount; ++c) {
+            if (c) line += ',';
+            const std::string utf8 = chip::Win1252ToUtf8(row.Text[c]);
+            if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+                line += utf8;
+                continue;
+            }
+            line += '"';
+            for (char ch : utf8)
+                line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            line += '"';
+        }
+        return line;
+    };
+    auto jsonObject = [&](const chip::DeviceRow& row) {
+        nlohmann::ordered_json obj;
+        for (const chip::ColumnInfo& column : chip::ColumnTable) {
+            const std::string& text = row.Text[column.Id];
+            if (column.JsonNumber)
+                obj[std::string(column.Caption)] = std::stoi(text);
+            else
+                obj[std::string(column.Caption)] = chip::Win1252ToUtf8(text);
+        }
+        return obj.dump();
+    };
+    const chip::RowFormatter csv(loaded.Cat, chip::ListFormat::Csv), json(loaded.Cat, chip::ListFormat::Json);
+    std::vector<std::string> csvLines, jsonObjects;
+    for (const chip::DeviceRef& ref : rows) {
+        const chip::DeviceRow row = chip::MakeDeviceRow(loaded.Cat, ref);
+        csvLines.push_back(csvLine(row));
+        jsonObjects.push_back(jsonObject(row));
+        std::string made = "x";
+        csv.Append(ref, made);
+        EXPECT_EQ(made, "x" + csvLines.back());
+        made = "x";
+        json.Append(ref, made);
+        EXPECT_EQ(made, "x" + jsonObjects.back());
+    }
+
+    // Lists of 0, 5 and 70,001 rows (the long one made on two threads) in both formats.
+    testsupport::TempDir dir;
+    auto written = [&](const chip::DeviceRefList& list, chip::ListFormat format) {
+        std::FILE* f = std::fopen(dir.File("list").c_str(), "wb");
+        EXPECT_TRUE(chip::WriteList(f, loaded.Cat, list, format));
+        std::fclose(f);
+        return ReadAll(dir.File("list"));
+    };
+    for (size_t count : {size_t(0), rows.size(), size_t(70001)}) {
+        chip::DeviceRefList list;
+        std::string csvText = "Manufacturer,Part Number,Package,DB/SB,Converter,Adapter,Level,Type\r\n";
+        std::string jsonText = "[";
+        for (size_t i = 0; i < count; ++i) {
+            const size_t pick = (i * 7 + i / 3) % rows.size();
+            list.push_back(rows[pick]);
+            csvText += csvLines[pick] + "\r\n";
+            jsonText += (i ? ",\n" : "\n") + jsonObjects[pick];
+        }
+        jsonText += "\n]\n";
+        EXPECT_TRUE(written(list, chip::ListFormat::Csv) == csvText) << count << " rows: the CSV differs";
+        EXPECT_TRUE(written(list, chip::ListFormat::Json) == jsonText) << count << " rows: the JSON differs";
+    }
 }
 
 // The target as the user names it: what the export writes to and what it must leave alone.

@@ -163,6 +163,38 @@ private slots:
         QCOMPARE(f.Column(1), QStringList({QString::fromUtf8("éx1"), "EX2"}));
     }
 
+    // A typed character that Windows-1252 cannot hold matches nothing: not the '?' it has no byte for,
+    // not every device; in Or mode the other words still find theirs. The closer search cuts before it
+    // and names the word with the replacement character.
+    void charactersTheCatalogueCannotHoldFindNothing() {
+        chip::ChipWriter w;
+        w.Mfr("?Tech");
+        w.Device({.Part = "AT?1"});
+        w.Device({.Part = "AT5"});
+        WindowFixture f(w);
+        f.Show();
+        TformDeviceSelect& t = f.W();
+        const QString a = QString::fromUtf8("\u0100");
+        for (const QString& text :
+             {QStringLiteral("AT") + a, a, a + QStringLiteral("tech"), QString::fromUtf8("\U0001F600")}) {
+            t.Part->setText(text);
+            QCOMPARE(f.RowCount(), 0);
+            QCOMPARE(t.StatusText(), QStringLiteral("0 Mfr., 0 Parts Found."));
+        }
+        t.Part->setText(QStringLiteral("AT?"));
+        QCOMPARE(f.Column(1), QStringList({"AT?1"}));
+        t.mOr->trigger();
+        t.Part->setText(a + QStringLiteral(" AT5"));
+        QCOMPARE(f.Column(1), QStringList({"AT5"}));
+
+        t.mAnd->trigger();
+        t.Part->setText(QStringLiteral("AT?1") + a);
+        QCOMPARE(f.RowCount(), 0);
+        QTRY_VERIFY(t.ClosestOffer->isVisible());
+        QCOMPARE(t.ClosestWords->text(), QString::fromUtf8("No part number contains \"AT?1\uFFFD\"."));
+        QCOMPARE(t.ClosestSearch->text(), QStringLiteral("Search \"AT?1\" (1 part)"));
+    }
+
     // A marking that finds nothing offers the closer search in the empty list; Tab reaches the offer and
     // Enter takes it, which searches as typing does. Nothing is offered while the list has rows or when no
     // word can be cut.

@@ -256,6 +256,7 @@ private:
     // The export file's lines and the printed list's texts of every row in the present order.
     void CheckOutput(const std::string& where) {
         const chip::ExportLineFormatter format(cat_);
+        const chip::RowFormatter csv(cat_, chip::ListFormat::Csv), json(cat_, chip::ListFormat::Json);
         for (size_t i = 0; i < full_.RowCount(); ++i) {
             const chip::DeviceRow row = full_.Row(i);
             const std::string line = chip::ExportRowLine(row);
@@ -265,6 +266,24 @@ private:
             if (direct.compare(1, std::string::npos, line) != 0)
                 Broken(where + ": export line " + std::to_string(i) +
                        " differs when made from the catalogue");
+            // So are the CSV line and the JSON object: the row's texts, each encoded on its own.
+            std::string csvLine, jsonObject = "{";
+            for (const chip::ColumnInfo& column : chip::ColumnTable) {
+                const std::string& text = row.Text[column.Id];
+                if (column.Id > 0) csvLine += ',';
+                chip::AppendCsvField(csvLine, text);
+                jsonObject += (column.Id > 0 ? ",\"" : "\"") + std::string(column.Caption) + "\":";
+                chip::AppendJsonValue(jsonObject, column.Id, text);
+            }
+            jsonObject += '}';
+            direct.clear();
+            csv.Append(full_.Found.FoundList[i], direct);
+            if (direct != csvLine)
+                Broken(where + ": CSV line " + std::to_string(i) + " differs when made from the catalogue");
+            direct.clear();
+            json.Append(full_.Found.FoundList[i], direct);
+            if (direct != jsonObject)
+                Broken(where + ": JSON row " + std::to_string(i) + " differs when made from the catalogue");
             // Seven fields: six padded to 18, 18, 14, 16, 25 and 10 characters, each with its blank; one
             // line unless a catalogue text itself holds a line break.
             size_t least = 18 + 18 + 14 + 16 + 25 + 10 + 6 + row.Text[chip::ColLevel].size();

@@ -8,6 +8,7 @@
 #include "core/output/ExportText.h"
 
 #include <iostream>
+#include <utility>
 
 namespace chipbin {
 
@@ -25,11 +26,12 @@ struct DiffOptions {
 class DiffWriter {
 public:
     DiffWriter(const chip::Catalogue& older, const chip::Catalogue& newer, const DiffOptions& o)
-        : oldRows_(older, o.OldPath), newRows_(newer, o.NewPath) {}
+        : older_(older), newer_(newer), oldRows_(older, o.OldPath), newRows_(newer, o.NewPath) {}
 
     bool Write(std::FILE* f, const chip::CatalogueDiff& diff, bool json) {
+        if (json) return WriteJson(f, diff);
         BlockWriter out(f);
-        return (json ? WriteJson(out, diff) : WriteText(out, diff)) && out.Flush();
+        return WriteText(out, diff) && out.Flush();
     }
 
 private:
@@ -58,43 +60,58 @@ private:
 
     // {"removed":[ROW...],"added":[ROW...],"changed":[{"Manufacturer":...,"Part Number":...,
     // "changes":{"Column":[OLD,NEW],...}}...]}, one row to a line; ROW is list --format json's object.
-    bool WriteJson(BlockWriter& out, const chip::CatalogueDiff& diff) {
-        auto rows = [&](const char* key, const chip::DeviceRefList& refs, RowReader& reader) {
-            out.Add(std::string("\"") + key + "\":[");
-            for (size_t i = 0; i < refs.size(); ++i) {
-                out.Add(i ? ",\n" : "\n");
-                if (!out.Add(RowJson(reader(refs[i])).dump())) return false;
-            }
-            return out.Add(refs.empty() ? "]" : "\n]");
-        };
-        out.Add("{");
-        if (!rows("removed", diff.Removed, oldRows_)) return false;
-        out.Add(",");
-        if (!rows("added", diff.Added, newRows_)) return false;
-        out.Add(",\"changed\":[");
-        for (size_t i = 0; i < diff.Changed.size(); ++i) {
-            const chip::ChangedRow& change = diff.Changed[i];
-            const chip::DeviceRow before = oldRows_(change.Old), after = newRows_(change.New);
-            nlohmann::ordered_json obj, changes;
-            for (const chip::ColumnInfo& column : chip::ColumnTable)
-                if (chip::PairsRows(column.Id))
-                    obj[std::string(column.Caption)] = JsonValue(column, after.Text[column.Id]);
-            for (chip::Column c : change.Columns) {
-                const chip::ColumnInfo& column = chip::ColumnTable[c];
-                changes[std::string(column.Caption)] = {JsonValue(column, before.Text[c]),
-                                                        JsonValue(column, after.Text[c])};
-            }
-            obj["changes"] = std::move(changes);
-            out.Add(i ? ",\n" : "\n");
-            if (!out.Add(obj.dump())) return false;
+    bool WriteJson(std::FILE* f, const chip::CatalogueDiff& diff) {
+        // Warnings of type indexes beyond the table, in the order the rows are written.
+        WarnOfTypeIndex(oldRows_, older_, diff.Removed);
+        WarnOfTypeIndex(newRows_, newer_, diff.Added);
+        for (const chip::ChangedRow& change : diff.Changed) {
+            WarnOfTypeIndex(oldRows_, older_, {change.Old});
+            WarnOfTypeIndex(newRows_, newer_, {change.New});
         }
-        return out.Add(diff.Changed.empty() ? "]}\n" : "\n]}\n");
+        using chip::ListFormat;
+        auto close = [](const auto& list, const char* empty, const char* full) {
+            return list.empty() ? empty : full;
+        };
+        return chip::WriteRows(f, older_, diff.Removed, ListFormat::Json, "{\"removed\":[",
+                               close(diff.Removed, "]", "\n]")) &&
+               chip::WriteRows(f, newer_, diff.Added, ListFormat::Json, ",\"added\":[",
+                               close(diff.Added, "]", "\n]")) &&
+               chip::WriteLines(f, diff.Changed.size(), ",\"changed\":[",
+                                close(diff.Changed, "]}\n", "\n]}\n"),
+                                [&](size_t i, std::string& out) { ChangedJson(diff.Changed[i], i, out); });
+    }
+
+    // A changed row's object, after "\n" (the first) or ",\n".
+    void ChangedJson(const chip::ChangedRow& change, size_t i, std::string& out) const {
+        std::string before, after;
+        out += i ? ",\n{" : "\n{";
+        const char* separator = "\"";
+        for (const chip::ColumnInfo& column : chip::ColumnTable) {
+            if (!chip::PairsRows(column.Id)) continue;
+            out += std::exchange(separator, ",\"");
+            out += column.Caption;
+            out += "\":";
+            chip::AppendJsonValue(out, column.Id, chip::ListText(newer_, change.New, column.Id, after));
+        }
+        out += ",\"changes\":{";
+        separator = "\"";
+        for (chip::Column c : change.Columns) {
+            out += std::exchange(separator, ",\"");
+            out += chip::ColumnTable[c].Caption;
+            out += "\":[";
+            chip::AppendJsonValue(out, c, chip::ListText(older_, change.Old, c, before));
+            out += ',';
+            chip::AppendJsonValue(out, c, chip::ListText(newer_, change.New, c, after));
+            out += ']';
+        }
+        out += "}}";
     }
 
     static std::string Utf8(const chip::DeviceRow& row, chip::Column column) {
         return chip::Win1252ToUtf8(row.Text[column]);
     }
 
+    const chip::Catalogue &older_, &newer_;
     RowReader oldRows_, newRows_;
 };
 

@@ -3,7 +3,6 @@
 #include "Commands.h"
 #include "Common.h"
 
-#include "core/base/Win1252.h"
 #include "core/browser/Columns.h"
 #include "core/browser/DeviceBrowser.h"
 #include "core/output/ExportText.h"
@@ -39,63 +38,25 @@ int BoxPosition(const std::optional<int>& given, size_t count, const char* optio
     return *given;
 }
 
-std::string CsvField(std::string_view bytes) {
-    std::string text = chip::Win1252ToUtf8(bytes);
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 // Writes the chosen form of the list to f; false when a write fails.
 bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b) {
-    RowReader reader(b.Cat());
-    auto row = [&](size_t i) { return reader(b.Found.FoundList[i]); };
-    if (o.Format == "text" && !o.Status && !o.MfrList) {
-        // The lines come straight from the catalogue; the Type column is not among them, but a type index
-        // beyond the table is still worth the warning the other formats give.
-        const chip::Catalogue& cat = b.Cat();
-        for (size_t i = 0; i < b.RowCount(); ++i) {
-            if (cat.Device(b.Found.FoundList[i].Device).TypeIndex() >= cat.TypeTable.size()) {
-                row(i);
-                break;
-            }
-        }
-        return chip::WriteExportText(f, cat, b.Found.FoundList);
-    }
-
-    BlockWriter out(f);
-    if (o.Status) {
-        out.Add(b.Status() + "\n");
-    } else if (o.MfrList) {
-        for (std::string_view m : b.Found.MfrList) {
+    if (o.Status || o.MfrList) {
+        BlockWriter out(f);
+        if (o.Status) out.Add(b.Status() + "\n");
+        for (std::string_view m : o.MfrList ? b.Found.MfrList : std::vector<std::string_view>()) {
             out.Add(m);
             out.Add("\n");
         }
-    } else if (o.Format == "csv") {
-        for (const chip::ColumnInfo& column : chip::ColumnTable)
-            out.Add(std::string(column.Id ? "," : "") += column.Caption);
-        out.Add("\r\n");
-        for (size_t i = 0; i < b.RowCount(); ++i) {
-            const chip::DeviceRow r = row(i);
-            for (int c = 0; c < chip::ColumnCount; ++c) {
-                if (c) out.Add(",");
-                out.Add(CsvField(r.Text[size_t(c)]));
-            }
-            if (!out.Add("\r\n")) return false;
-        }
-    } else { // json
-        out.Add("[");
-        for (size_t i = 0; i < b.RowCount(); ++i) {
-            out.Add(i ? ",\n" : "\n");
-            if (!out.Add(RowJson(row(i)).dump())) return false;
-        }
-        out.Add("\n]\n");
+        return out.Flush();
     }
-    return out.Flush();
+    // A type index beyond the type table is warned of once, for the first such row, whether or not the
+    // format shows the Type column.
+    RowReader reader(b.Cat());
+    WarnOfTypeIndex(reader, b.Cat(), b.Found.FoundList);
+    const chip::ListFormat format = o.Format == "csv"    ? chip::ListFormat::Csv
+                                    : o.Format == "json" ? chip::ListFormat::Json
+                                                         : chip::ListFormat::Text;
+    return chip::WriteList(f, b.Cat(), b.Found.FoundList, format);
 }
 
 int RunList(const ListOptions& o) {
@@ -103,12 +64,15 @@ int RunList(const ListOptions& o) {
     chip::LoadChipBin loader(cat, "", nullptr);
     LoadCatalogueWarning(cat, loader, o.Path);
 
-    const chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
-                                    BoxPosition(o.Board, cat.BoardTable.size(), "board"),
-                                    BoxPosition(o.Package, cat.PackageTable.size(), "package")};
+    chip::FilterPositions pos{BoxPosition(o.Adapter, cat.AdapterTable.size(), "adapter"),
+                              BoxPosition(o.Board, cat.BoardTable.size(), "board"),
+                              BoxPosition(o.Package, cat.PackageTable.size(), "package")};
+    // A board chosen alone brings its adapter into the Adapter box, as in the program (none when that
+    // adapter is not in the table); the package stays as given. Both given: both filter.
+    if (!o.Adapter) pos.Adapter = chip::Cascade(cat, chip::TagDB, pos).Adapter;
     chip::DeviceBrowser b(cat);
     b.BuildCandidates(pos);
-    const std::string search = chip::Utf8ToWin1252(o.Search);
+    const std::string search = chip::SearchTextFromUtf8(o.Search);
     // The closest search goes back to the candidates; otherwise they are used once.
     if (!o.Closest) {
         b.RunLastNameSearch(search, o.OrMode);
@@ -117,9 +81,9 @@ int RunList(const ListOptions& o) {
         if (std::optional<chip::ClosestSearch> closest = b.Closest(search, o.OrMode)) {
             for (const chip::WordPiece& r : closest->Replaced) {
                 std::cerr << "closest: ";
-                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Word));
+                WriteQuoted(std::cerr, chip::SearchTextToUtf8(r.Word));
                 std::cerr << " -> ";
-                WriteQuoted(std::cerr, chip::Win1252ToUtf8(r.Piece));
+                WriteQuoted(std::cerr, chip::SearchTextToUtf8(r.Piece));
                 std::cerr << '\n';
             }
             b.Found = std::move(closest->Found);
@@ -155,7 +119,9 @@ void RegisterList(CLI::App& app, Action& action) {
                     "(default)")
         ->type_name("N");
     cmd->add_option("--board", o->Board,
-                    "daughter/socket board box position; the board count is All (default)")
+                    "daughter/socket board box position; the board count is All (default). Without "
+                    "--adapter, the board's adapter is chosen with it, as the program's boxes do (no "
+                    "adapter filter when that adapter is not in the table)")
         ->type_name("N");
     cmd->add_option("--package", o->Package, "package box position; the package count is All (default)")
         ->type_name("N");
@@ -201,7 +167,9 @@ The text format is the program's export file: a header line, then one line per d
 (")" + chip::ExportFormat() +
                 R"(": manufacturer, part number, package, socket/daughter board,
 converter, adapter, level), each line ended by CR LF, texts as the catalogue's bytes. Box positions count
-the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry after the last is All.
+the entries of the program's Adapter, DB/SB and Package boxes from 0; the entry after the last is All. A
+board chosen without --adapter brings its adapter, as in the program. The search text is UTF-8; a character
+that the catalogue's code page (Windows-1252) cannot hold matches nothing.
 
 Examples:
   chipbin list CHIP.BIN --search "24C 08" --sort part --output List.txt

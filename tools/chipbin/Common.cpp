@@ -44,16 +44,13 @@ chip::DeviceRow RowReader::operator()(const chip::DeviceRef& ref) {
     return row;
 }
 
-nlohmann::ordered_json JsonValue(const chip::ColumnInfo& column, const std::string& text) {
-    if (column.JsonNumber) return std::stoi(text);
-    return chip::Win1252ToUtf8(text);
-}
-
-nlohmann::ordered_json RowJson(const chip::DeviceRow& row) {
-    nlohmann::ordered_json obj;
-    for (const chip::ColumnInfo& column : chip::ColumnTable)
-        obj[std::string(column.Caption)] = JsonValue(column, row.Text[size_t(column.Id)]);
-    return obj;
+void WarnOfTypeIndex(RowReader& reader, const chip::Catalogue& cat, const chip::DeviceRefList& rows) {
+    for (const chip::DeviceRef& ref : rows) {
+        if (cat.Device(ref.Device).TypeIndex() >= cat.TypeTable.size()) {
+            reader(ref);
+            return;
+        }
+    }
 }
 
 bool BlockWriter::Flush() {

@@ -4,8 +4,6 @@
 #include "core/browser/Columns.h"
 #include "core/catalogue/ChipBinThr.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -48,10 +46,8 @@ private:
     bool warned_ = false;
 };
 
-// A column's value in JSON: a number for a numeric column, else the text decoded from Windows-1252.
-nlohmann::ordered_json JsonValue(const chip::ColumnInfo& column, const std::string& text);
-// A row as an object keyed by the column captions.
-nlohmann::ordered_json RowJson(const chip::DeviceRow& row);
+// Warns through reader of the first of rows (of cat) whose type index lies beyond the type table.
+void WarnOfTypeIndex(RowReader& reader, const chip::Catalogue& cat, const chip::DeviceRefList& rows);
 
 // Collects output and writes it to a file in blocks; every call returns false once a write has failed.
 class BlockWriter {
