@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace chip {
@@ -22,13 +25,61 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that writing to path would change: path itself, or the end of its chain of symbolic links
-// (which need not exist yet). False with errno set when the chain cannot be followed.
-bool FollowLinks(std::string path, std::string& target) {
+// "<path>: cannot <what>: <reason>"
+WriteResult Failed(const std::string& path, const char* what, const std::string& reason) {
+    return {false, path + ": cannot " + what + ": " + reason};
+}
+
+// The descriptor an entry of a descriptor folder stands for: decimal digits without a leading zero, as
+// the system names them; -1 for any other name.
+int DescriptorNumber(std::string_view name) {
+    if (name.empty() || name.size() > 10 || (name.size() > 1 && name.front() == '0')) return -1;
+    long long number = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number <= INT_MAX ? int(number) : -1;
+}
+
+// Whether folder is, under whatever name (/dev/fd, /proc/self/fd, /proc/thread-self/fd), the folder of
+// this process's open descriptors or that of one of its threads. /proc/self rather than our process id
+// names us also where /proc counts processes in another namespace; a task folder under it holds only our
+// own threads.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+    char real[PATH_MAX], self[PATH_MAX];
+    if (!::realpath(folder.c_str(), real) || !::realpath("/proc/self", self)) return false;
+    std::string_view rest(real);
+    if (!rest.starts_with(self)) return false;
+    rest.remove_prefix(std::strlen(self));
+    if (rest == "/fd") return true;
+    if (!rest.starts_with("/task/") || !rest.ends_with("/fd")) return false;
+    rest = rest.substr(6, rest.size() - 9);
+    return !rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// What writing to a name changes: a path (the name itself or the end of its chain of symbolic links,
+// which need not exist yet), or one of our open descriptors when the chain reaches it.
+struct Target {
+    std::string Path;
+    int Descriptor = -1;
+};
+
+// False with errno set when the chain cannot be followed.
+bool FollowLinks(std::string path, Target& target) {
     for (int hops = 0; hops < 40; ++hops) {
+        // A descriptor's entry is a link only in name: its text is "pipe:[N]" or the name its file was
+        // opened by (which may since have gone or changed), and opening it anew would lose the
+        // descriptor's position and append mode. It is written through the descriptor itself.
+        const size_t slash = path.rfind('/');
+        const int descriptor = DescriptorNumber(slash == std::string::npos ? path : path.substr(slash + 1));
+        if (descriptor >= 0 && IsOwnDescriptorFolder(FolderOf(path))) {
+            target = {path, descriptor};
+            return true;
+        }
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            target = path;
+            target = {path};
             return true;
         }
         std::string link(PATH_MAX, '\0');
@@ -39,6 +90,36 @@ bool FollowLinks(std::string path, std::string& target) {
     }
     errno = ELOOP;
     return false;
+}
+
+// The protected file that st is, by device and inode; nullptr when none.
+const ProtectedFile* ProtectedMatch(const struct stat& st, const std::vector<ProtectedFile>& protectedFiles) {
+    for (const ProtectedFile& p : protectedFiles) {
+        struct stat ps {};
+        if (::stat(p.Path.c_str(), &ps) == 0 && ps.st_dev == st.st_dev && ps.st_ino == st.st_ino) return &p;
+    }
+    return nullptr;
+}
+
+// A stream socket connected to the UNIX socket file at path; -1 with errno set when there is none.
+int ConnectSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 // A fixed-length random name in folder, created exclusively; -1 with errno set when none can be made.
@@ -85,6 +166,33 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// Writes through body to what the open descriptor fd holds, where it stands: a device, pipe or socket as
+// the text comes, a file at the descriptor's position (its end when opened for appending), so nothing is
+// truncated or replaced. Takes fd over and closes it.
+WriteResult WriteStream(int fd, const std::string& path, const std::function<bool(std::FILE*)>& body,
+                        const std::vector<ProtectedFile>& protectedFiles) {
+    struct stat st {};
+    WriteResult refused{true, {}};
+    if (::fstat(fd, &st) != 0) {
+        refused = Failed(path, "create file", ErrnoText(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+        refused = {false, path + ": is a folder"};
+    } else if (const ProtectedFile* p = S_ISREG(st.st_mode) ? ProtectedMatch(st, protectedFiles) : nullptr) {
+        refused = {false, path + ": cannot replace " + p->What};
+    } else if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        refused = Failed(path, "write file", "open for reading only");
+    }
+    std::FILE* f = refused.Ok ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (refused.Ok) refused = Failed(path, "create file", ErrnoText(errno));
+        ::close(fd);
+        return refused;
+    }
+    int err = 0;
+    const bool ok = Close(f, WriteAll(f, body, err), err);
+    return ok ? WriteResult{} : Failed(path, "write file", ErrnoText(err));
+}
+
 } // namespace
 
 void StartWriteback(std::FILE* f) {
@@ -98,30 +206,30 @@ void StartWriteback(std::FILE* f) {
 
 WriteResult WriteFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& body,
                                 const std::vector<ProtectedFile>& protectedFiles) {
-    // "<path>: cannot <what>: <reason>"
-    auto failed = [&path](const char* what, const std::string& reason) {
-        return WriteResult{false, path + ": cannot " + what + ": " + reason};
-    };
-    std::string target;
-    if (!FollowLinks(path, target)) return failed("create file", ErrnoText(errno));
+    auto failed = [&path](const char* what, const std::string& reason) { return Failed(path, what, reason); };
+    Target named;
+    if (!FollowLinks(path, named)) return failed("create file", ErrnoText(errno));
+    if (named.Descriptor >= 0) {
+        // A duplicate shares the descriptor's position and append mode, and closing it leaves ours open.
+        const int fd = ::fcntl(named.Descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return failed("create file", ErrnoText(errno));
+        return WriteStream(fd, path, body, protectedFiles);
+    }
+    const std::string& target = named.Path;
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return {false, path + ": is a folder"};
     if (exists && !S_ISREG(old.st_mode)) {
-        // A device or a pipe has no content to keep: it takes the text as it comes.
-        std::FILE* f = std::fopen(target.c_str(), "wb");
-        if (!f) return failed("create file", ErrnoText(errno));
-        int err = 0;
-        const bool ok = Close(f, WriteAll(f, body, err), err);
-        return ok ? WriteResult{} : failed("write file", ErrnoText(err));
+        // A device, fifo or socket has no content to keep: it takes the text as it comes.
+        const int fd = S_ISSOCK(old.st_mode) ? ConnectSocket(target)
+                                             : ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return failed("create file", ErrnoText(errno));
+        return WriteStream(fd, path, body, protectedFiles);
     }
     if (exists) {
-        for (const ProtectedFile& p : protectedFiles) {
-            struct stat st {};
-            if (::stat(p.Path.c_str(), &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino)
-                return {false, path + ": cannot replace " + p.What};
-        }
+        if (const ProtectedFile* p = ProtectedMatch(old, protectedFiles))
+            return {false, path + ": cannot replace " + p->What};
         // Renaming needs only the folder's permission; the file's own say whether it may change. A file
         // without any write permission is read-only for everybody, root too.
         if ((old.st_mode & 0222) == 0) return failed("create file", "the file is read-only");

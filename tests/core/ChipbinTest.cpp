@@ -132,6 +132,59 @@ TEST_F(Chipbin, ListOutputNeverReplacesWhatItMustNot) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), "keep me");
 }
 
+// --output naming standard output (/dev/stdout, /dev/fd/1, a link to it) writes where the shell sends
+// standard output: after the lines of a file opened with >>, at the position of one opened with > (two runs
+// leave both lists), into a pipe.
+TEST_F(Chipbin, ListOutputToStandardOutputGoesWhereTheShellSendsIt) {
+    const std::string list = Run("list " + ShellQuote(path)).Out;
+    const std::string log = dir.File("log.txt"), earlier = "earlier line 1\nearlier line 2\n";
+    std::filesystem::create_symlink("/dev/stdout", dir.File("stdout-link"));
+    auto read = [](const std::string& file) {
+        std::ifstream f(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (const std::string& name :
+         {std::string("/dev/stdout"), std::string("/dev/fd/1"), dir.File("stdout-link")}) {
+        const std::string command =
+            std::string(CHIPBIN_EXE) + " list " + ShellQuote(path) + " --output " + ShellQuote(name);
+        std::ofstream(log, std::ios::binary) << earlier;
+        auto r = RunCommand("(" + command + " >>" + ShellQuote(log) + ")");
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+        EXPECT_EQ(read(log), earlier + list) << name;
+
+        r = RunCommand("((" + command + "; " + command + ") >" + ShellQuote(log) + ")");
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+        EXPECT_EQ(read(log), list + list) << name;
+
+        r = RunCommand("(" + command + " | head -c 10)");
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+        EXPECT_EQ(r.Out, list.substr(0, 10)) << name;
+    }
+}
+
+// A reader that leaves early (head) ends chipbin as it does when chipbin writes standard output itself,
+// whatever --output names it: by SIGPIPE, or where that is ignored, with the write's error (exit 2). The
+// list is far longer than a pipe holds, so that it is still being written when head has gone.
+TEST_F(Chipbin, ListOutputToAReaderThatLeavesEndsAsStandardOutputDoes) {
+    ChipWriter w;
+    w.Type("EPROM").Adapter(1, "ADP1").Package(1, "DIP8").Mfr("Maker");
+    for (int i = 0; i < 20000; ++i)
+        w.Device({.Part = "PART" + std::to_string(i), .AdapterId = 1, .Packages = {1}});
+    w.WriteFile(path);
+    const std::string status = dir.File("status");
+    std::vector<std::string> statuses;
+    for (const char* output : {"", " --output /dev/stdout", " --output /dev/fd/1"}) {
+        const auto r = RunCommand("({ " + std::string(CHIPBIN_EXE) + " list " + ShellQuote(path) + output +
+                                  "; echo $? >" + ShellQuote(status) + "; } | head -c 10)");
+        EXPECT_EQ(r.Out, chip::ExportHeaderLine().substr(0, 10)) << output;
+        std::ifstream f(status);
+        statuses.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(statuses[0], "0\n");
+    EXPECT_EQ(statuses[1], statuses[0]);
+    EXPECT_EQ(statuses[2], statuses[0]);
+}
+
 TEST_F(Chipbin, ListOptions) {
     struct Case {
         std::string args;

@@ -160,7 +160,8 @@ void RegisterList(CLI::App& app, Action& action) {
     cmd->add_option("--output", o->Output,
                     "write to this file instead of standard output: replaced only when complete, a "
                     "symbolic link followed to its file; a read-only file and the catalogue being read "
-                    "are refused (exit 2)")
+                    "are refused (exit 2); a device, pipe or socket, also as /dev/stdout or /dev/fd/N, is "
+                    "written directly (a file the shell opened there is never truncated or replaced)")
         ->type_name("FILE");
     cmd->footer(R"(
 The text format is the program's export file: a header line, then one line per device in fixed columns
