@@ -29,13 +29,17 @@ public:
     SortState Sort;
 
     void BuildCandidates(const FilterPositions& pos) { chip::BuildCandidates(cat_, pos, CandidateList); }
+    // The search; the rows it finds are put into the order of the column whose header shows the sort
+    // mark (Sort.Marked), so that the mark tells the truth after every search.
     void RunNameSearch(std::string_view text, bool orMode) {
         chip::RunNameSearch(cat_, index_, CandidateList, text, orMode, Found);
+        KeepSortOrder();
     }
     // A search after which the candidates are not needed (one list made and written): a search without
     // words takes CandidateList over, which may then be empty.
     void RunLastNameSearch(std::string_view text, bool orMode) {
         chip::RunNameSearch(cat_, index_, std::move(CandidateList), text, orMode, Found);
+        KeepSortOrder();
     }
     std::string Status() const { return StatusText(Found.MfrList.size(), Found.FoundList.size()); }
     // The closest search (FindClosestSearch) for the text and mode of the last RunNameSearch, whose result
@@ -58,8 +62,14 @@ public:
     long FindManufacturerRow(std::string_view name) const {
         return chip::FindManufacturerRow(cat_, Found.FoundList, name);
     }
+    // The row of FoundList that holds the device, -1 when none does.
+    long RowOf(const DeviceRef& entry) const;
 
 private:
+    void KeepSortOrder() {
+        if (Sort.Marked >= 0) SortRows(cat_, Found.FoundList, Sort.Marked, Sort.MarkedDirection(), &ranks_);
+    }
+
     const Catalogue& cat_;
     SearchIndex index_;
     SortRanks ranks_{cat_};

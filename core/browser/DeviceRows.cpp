@@ -965,12 +965,14 @@ ColumnClickResult ColumnClick(const Catalogue& cat, SortState& sort, DeviceRefLi
     ColumnClickResult result;
     if (column < 0 || column >= ColumnCount) return result;
     sort.SortColumn = column;
+    sort.Marked = -1;
     if (!ColumnSorts(column, adapterBoxOnAll, dbBoxOnAll)) return result;
     int& direction = sort.SortDirection[size_t(column)];
     SortRows(cat, FoundList, column, direction, ranks);
     result.Sorted = true;
     result.Glyph = direction < 0 ? 1 : 2;
     direction = -direction;
+    sort.Marked = column;
     return result;
 }
 

@@ -63,6 +63,11 @@ int OrdinalCompare(std::string_view a, std::string_view b);
 struct SortState {
     int SortColumn = 0;
     std::array<int, ColumnCount> SortDirection{-1, -1, -1, -1, -1, -1, -1, -1};
+    // The column whose header shows the sort mark, -1 for none: the order the rows stand in, which a
+    // rebuilt list takes as well (its direction is the opposite of the column's SortDirection, which the
+    // sort negated).
+    int Marked = -1;
+    int MarkedDirection() const { return Marked >= 0 ? -SortDirection[size_t(Marked)] : 1; }
 };
 
 // The row comparison: the column's ordinal comparison of ListText (Level: the level bytes' difference),

@@ -223,6 +223,8 @@ void TformDeviceSelect::BuildControls() {
     row->addWidget(DeviceList, 1);
     column->addLayout(row, 1);
     setCentralWidget(central);
+    ClosestOffer->setParent(central); // beside the list, over its corner when it shows
+    ClosestOffer->hide();
 
     BuildPopupMenus();
 
@@ -408,8 +410,10 @@ void TformDeviceSelect::BuildDeviceList() {
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const chip::ColumnInfo& c : chip::ColumnTable)
         columns->resizeSection(c.Id, Px(c.ListWidth));
-    // The offer of a closer search, over the empty list's top left corner.
-    ClosestOffer = new QWidget(DeviceList->viewport());
+    // The offer of a closer search, over the empty list's top left corner. It lies above the list rather
+    // than inside its viewport: an item view tells screen readers of its cells only, never of the widgets
+    // in its viewport, so a button there would not exist for them.
+    ClosestOffer = new QWidget(this);
     ClosestOffer->setObjectName(QStringLiteral("ClosestOffer"));
     auto* offer = new QHBoxLayout(ClosestOffer);
     offer->setContentsMargins(Px(6), Px(4), Px(6), Px(4));
@@ -681,6 +685,9 @@ void TformDeviceSelect::FilterChange(QObject* Sender) {
     // visible row a second time: laid out now, each keystroke paints the lists once.
     MfrList->doItemsLayout();
     DeviceList->doItemsLayout();
+    // A new list starts at its first rows, in both lists (a reset keeps the old scroll positions).
+    MfrList->scrollToTop();
+    DeviceList->scrollToTop();
     PrnPreview->setEnabled(any);
     SetStatusText(QString::fromStdString(browser_->Status()));
     OfferClosestSearch(text, OrMode);
@@ -710,8 +717,13 @@ void TformDeviceSelect::OfferClosestSearch(const std::string& text, bool orMode)
                                .arg(parts == 1 ? QStringLiteral("part") : QStringLiteral("parts")));
     ClosestSearch->setAccessibleName(ClosestSearch->text());
     ClosestOffer->adjustSize();
-    ClosestOffer->move(0, 0);
+    PlaceClosestOffer();
     ClosestOffer->show();
+    ClosestOffer->raise();
+}
+
+void TformDeviceSelect::PlaceClosestOffer() {
+    ClosestOffer->move(DeviceList->viewport()->mapTo(DeviceList->parentWidget(), QPoint(0, 0)));
 }
 
 void TformDeviceSelect::TakeClosestSearch() {
@@ -739,10 +751,19 @@ void TformDeviceSelect::sbAndOrClick() {
 
 void TformDeviceSelect::DeviceListColumnClick(int column) {
     if (!browser_ || column < 0 || column >= chip::ColumnCount) return;
+    const std::optional<chip::DeviceRef> selected = SelectedEntry();
     const chip::ColumnClickResult result = browser_->ColumnClick(column, OnLastItem(Adapter), OnLastItem(DB));
     for (int c = 0; c < chip::ColumnCount; ++c)
         deviceModel_->SetHeaderImage(c, c == column ? result.Glyph : -1);
-    if (result.Sorted) deviceModel_->RowsReordered();
+    if (!result.Sorted) return;
+    deviceModel_->RowsReordered();
+    // The selected device stays selected wherever the sort put it, so that the label, Device Help, the
+    // popup and the assign commands keep naming and acting on one device.
+    if (!selected) return;
+    const QModelIndex target = deviceModel_->index(int(browser_->RowOf(*selected)), 0);
+    DeviceList->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    DeviceList->scrollTo(target, QAbstractItemView::EnsureVisible);
 }
 
 void TformDeviceSelect::MfrListClick() {
@@ -806,6 +827,10 @@ void TformDeviceSelect::SelectedNameClick() {
 }
 
 bool TformDeviceSelect::eventFilter(QObject* watched, QEvent* event) {
+    // The offer of a closer search follows the list's corner when the splitter or the window moves it.
+    if (watched == DeviceList && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        ClosestOffer->isVisible())
+        PlaceClosestOffer();
     if ((watched == DeviceList || watched == MfrList) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         CopySelection(watched);

@@ -181,6 +181,8 @@ private:
     void SetStatusText(const QString& text);
     // Shows the closer search for the text just searched when the list came out empty, else hides it.
     void OfferClosestSearch(const std::string& text, bool orMode);
+    // Puts the offer over the top left corner of the list's rows.
+    void PlaceClosestOffer();
     void TakeClosestSearch();
     void ReportRowError(const std::string& message);
     // An error box shown from the event loop, after the handler that found the error has returned.

@@ -32,6 +32,13 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// Every device as the unfiltered list shows it, in catalogue order.
+chip::DeviceRefList AllRows(const chip::Catalogue& cat) {
+    chip::DeviceRefList rows;
+    chip::BuildCandidates(cat, chip::AllPositions(cat), rows);
+    return rows;
+}
+
 chip::DeviceRow Row(std::array<std::string, 8> texts) {
     chip::DeviceRow r;
     r.Text = std::move(texts);
@@ -108,10 +115,7 @@ TEST(ExportText, LinesFromTheCatalogueAreTheRowsLines) {
     w.Device({.Part = "", .Packages = {}, .Level = 9});
     w.Device({.Part = std::string((size_t(1) << 20) + 7, 'L'), .Packages = {1}});
     testsupport::LoadedCatalogue loaded(w);
-    chip::DeviceBrowser b(loaded.Cat);
-    b.BuildCandidates(chip::AllPositions(loaded.Cat));
-    b.RunNameSearch("", false);
-    const chip::DeviceRefList& rows = b.Found.FoundList;
+    const chip::DeviceRefList rows = AllRows(loaded.Cat);
     ASSERT_EQ(rows.size(), 7u);
 
     const chip::ExportLineFormatter format(loaded.Cat);
@@ -216,10 +220,7 @@ TEST(ExportText, CsvAndJsonRowsAreTheRowsTexts) {
     w.Device({.Part = "no adapter, type beyond", .AdapterId = 99, .Packages = {4}, .TypeIndex = 9});
     w.Mfr(std::string(300, 'M')).Device({.Part = std::string(3000, '"'), .Packages = {}, .Level = 9});
     testsupport::LoadedCatalogue loaded(w);
-    chip::DeviceBrowser b(loaded.Cat);
-    b.BuildCandidates(chip::AllPositions(loaded.Cat));
-    b.RunNameSearch("", false);
-    const chip::DeviceRefList& rows = b.Found.FoundList;
+    const chip::DeviceRefList rows = AllRows(loaded.Cat);
     ASSERT_EQ(rows.size(), 5u);
 
     auto csvLine = [&](const chip::DeviceRow& row) {

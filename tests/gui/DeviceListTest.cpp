@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -166,20 +167,76 @@ private slots:
         QCOMPARE(f.Model().HeaderImage(2), 2);
     }
 
-    void sortKeepsTheSelectedPositionAndTheDisplay() {
+    // The selected device stays selected through a sort, wherever the sort puts it; a search keeps the
+    // sort mark and puts the rows it finds in the mark's order.
+    void sortKeepsTheSelectedDeviceAndSearchesKeepTheSort() {
         WindowFixture f(SmallCatalogue());
         f.Show();
+        TformDeviceSelect& w = f.W();
         f.Select(0);
-        QCOMPARE(f.W().SelectedName->text(), QStringLiteral("Atmel Corp AT28C256"));
-        f.W().DeviceListColumnClick(1);
-        QCOMPARE(f.W().SelectedRow(), 0);
-        QCOMPARE(f.Cell(0, 1), QStringLiteral("TI1234"));
-        QCOMPARE(f.W().SelectedName->text(), QStringLiteral("Atmel Corp AT28C256"));
-        QCOMPARE(f.W().bbDeviceHelpContext, 100);
-        // A search leaves the glyph and the direction as they were.
-        QTest::keyClicks(f.W().Part, "a");
-        QCOMPARE(f.Model().HeaderImage(1), 1);
-        QCOMPARE(f.W().SelectedName->text(), QStringLiteral("(none)"));
+        QCOMPARE(w.SelectedName->text(), QStringLiteral("Atmel Corp AT28C256"));
+        w.DeviceListColumnClick(1); // descending: TI1234 PIC16F84 AT29C010 AT28C256 24LC256
+        QCOMPARE(w.SelectedRow(), 3);
+        QCOMPARE(f.Cell(3, 1), QStringLiteral("AT28C256"));
+        QCOMPARE(w.LastSelectedIndex, 3);
+        QCOMPARE(w.SelectedName->text(), QStringLiteral("Atmel Corp AT28C256"));
+        QCOMPARE(w.bbDeviceHelpContext, 100);
+        w.DeviceListColumnClick(6); // by level, ascending ties in the order before
+        QCOMPARE(f.Cell(w.SelectedRow(), 1), QStringLiteral("AT28C256"));
+        w.DeviceListColumnClick(1); // the column's second sort: part numbers ascending
+        QCOMPARE(w.SelectedRow(), 1);
+
+        // A search leaves the glyph and the direction as they were, and its rows come in that order.
+        QTest::keyClicks(w.Part, "2");
+        QCOMPARE(f.Model().HeaderImage(1), 2);
+        QCOMPARE(f.Column(1), QStringList({"24LC256", "AT28C256", "AT29C010", "TI1234"}));
+        QCOMPARE(w.SelectedName->text(), QStringLiteral("(none)"));
+        f.Choose(w.Adapter, 0); // ADP-One
+        QCOMPARE(f.Column(1), QStringList({"24LC256", "AT28C256"}));
+        w.DeviceListColumnClick(1); // descending now
+        QCOMPARE(f.Column(1), QStringList({"AT28C256", "24LC256"}));
+        f.Choose(w.Adapter, w.Adapter->count() - 1);
+        QCOMPARE(f.Column(1), QStringList({"TI1234", "AT29C010", "AT28C256", "24LC256"}));
+        // A click that does not sort takes the mark away: the next search lists in catalogue order.
+        f.Choose(w.Adapter, 0);
+        w.DeviceListColumnClick(5);
+        QCOMPARE(Glyphs(f.Model()), QList<int>(8, -1));
+        w.Part->clear();
+        QCOMPARE(f.Column(1), QStringList({"AT28C256", "24LC256"}));
+    }
+
+    // After every rebuild of the found list both lists show their first rows, however far down they were.
+    void rebuiltListsStartAtTheirFirstRows() {
+        chip::ChipWriter cw;
+        cw.Adapter(1, "ADP-1").Adapter(2, "ADP-2");
+        for (int m = 0; m < 120; ++m) {
+            cw.Mfr("Maker " + std::to_string(1000 + m));
+            for (int d = 0; d < 5; ++d)
+                cw.Device({.Part = "P" + std::to_string(m * 5 + d), .AdapterId = uint8_t(1 + d % 2)});
+        }
+        WindowFixture f(cw);
+        f.Show();
+        TformDeviceSelect& w = f.W();
+        auto atBottom = [&] {
+            w.DeviceList->scrollToBottom();
+            w.MfrList->scrollToBottom();
+            QVERIFY(w.DeviceList->verticalScrollBar()->value() > 0);
+            QVERIFY(w.MfrList->verticalScrollBar()->value() > 0);
+        };
+        auto atTop = [&](const char* after) {
+            QVERIFY2(w.DeviceList->verticalScrollBar()->value() == 0, after);
+            QVERIFY2(w.MfrList->verticalScrollBar()->value() == 0, after);
+        };
+        atBottom();
+        QTest::keyClicks(w.Part, "p");
+        atTop("a search");
+        atBottom();
+        f.Choose(w.Adapter, 1);
+        atTop("a choice in the Adapter box");
+        atBottom();
+        f.Select(f.RowCount() - 1);
+        w.fillVender->trigger();
+        atTop("an assign command");
     }
 
     void manufacturerJump() {

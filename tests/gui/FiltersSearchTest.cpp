@@ -1,9 +1,26 @@
 // The hardware filter boxes with their cascade, and the name search typed into the search box.
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
+
 using guitest::Positions;
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
+
+namespace {
+
+// Whether a visible button of that name lies in the accessibility tree under iface.
+bool HasAccessibleButton(QAccessibleInterface* iface, const QString& name) {
+    if (!iface) return false;
+    if (iface->role() == QAccessible::Button && iface->text(QAccessible::Name) == name &&
+        !iface->state().invisible)
+        return true;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (HasAccessibleButton(iface->child(i), name)) return true;
+    return false;
+}
+
+} // namespace
 
 class FiltersSearchTest : public QObject {
     Q_OBJECT
@@ -209,6 +226,8 @@ private slots:
         QCOMPARE(w.ClosestWords->text(), QStringLiteral("No part number contains \"AT28C256-15PU\"."));
         QCOMPARE(w.ClosestSearch->text(), QStringLiteral("Search \"AT28C256\" (1 part)"));
         QCOMPARE(w.ClosestSearch->accessibleName(), w.ClosestSearch->text());
+        QVERIFY2(HasAccessibleButton(QAccessible::queryAccessibleInterface(&w), w.ClosestSearch->text()),
+                 "a screen reader finds the offer as a button named by its text");
         QVERIFY(w.ClosestOffer->geometry().bottom() < w.DeviceList->viewport()->height());
 
         w.DeviceList->setFocus();

@@ -145,10 +145,11 @@ private slots:
         openPopup();
         QCOMPARE(w.fillPackage->text(), QStringLiteral("Assign \"\" to &Package filter"));
         QCOMPARE(w.fillDB->text(), QStringLiteral("Assign \"none\" to &Daughter/Socket Board filter"));
-        // After a sort the captions describe the row now at the selected position.
+        // After a sort the selection, the label and the captions still name one device.
         w.DeviceListColumnClick(1);
+        QCOMPARE(w.SelectedRow(), 4);
         openPopup();
-        QCOMPARE(w.fillPartNumber->text(), QStringLiteral("Assign \"AT28C256\" to Device Name Search"));
+        QCOMPARE(w.fillPartNumber->text(), QStringLiteral("Assign \"24LC256\" to Device Name Search"));
         QCOMPARE(w.SelectedName->text(), QStringLiteral("Microchip 24LC256"));
     }
 

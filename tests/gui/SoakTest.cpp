@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -39,7 +40,6 @@
 
 using guitest::WindowFixture;
 using platform::FromWin1252;
-using platform::ToWin1252;
 
 namespace {
 
@@ -151,8 +151,8 @@ public:
 };
 
 // What "Selected:" must show, kept by the rules: a new selected row is described as the row stands at that
-// moment; a sort moves other devices under it without a new description; selecting the described position
-// again changes nothing; a search clears the selection and the description.
+// moment; a sort takes the selection along with its device, to the row the device moved to; selecting the
+// described position again changes nothing; a search clears the selection and the description.
 struct Display {
     bool Shown = false;
     int Index = -1;
@@ -163,10 +163,11 @@ struct Display {
 
 // What an action leads the test to expect of the selection.
 struct Outcome {
-    enum class Selection { Kept, Row, AsTheViewMoved };
+    enum class Selection { Kept, Row, AsTheViewMoved, Device };
     Selection Sel = Selection::Kept;
     int Row = -1;
-    bool Searched = false; // a search ran, which clears the selection
+    chip::DeviceRef Device; // Selection::Device: the device whose row stays selected
+    bool Searched = false;  // a search ran, which clears the selection
     std::optional<chip::FilterPositions> Boxes;
     std::optional<QString> Text;
 };
@@ -424,7 +425,7 @@ private:
         return {};
     }
 
-    QString ClickHeader(Outcome&) {
+    QString ClickHeader(Outcome& o) {
         const int column = int(Below(chip::ColumnCount));
         const bool sorts = !(column == chip::ColAdapter && !OnLastItem(w_.Adapter)) &&
                            !(column == chip::ColBoard && !OnLastItem(w_.DB));
@@ -434,6 +435,8 @@ private:
         if (x < 0 || x + 10 > header->viewport()->width())
             w_.DeviceList->scrollTo(f_.Model().index(0, column));
         const int at = header->sectionViewportPosition(column);
+        const chip::DeviceRefList before = w_.Browser()->Found.FoundList;
+        const int selected = SelectedRow();
         if (at >= 0 && at + 10 <= header->viewport()->width())
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(at + 5, header->height() / 2));
         else
@@ -442,9 +445,14 @@ private:
         glyph_.fill(-1);
         if (sorts) {
             int& d = direction_[size_t(column)];
-            sortCheck_ = {column, d};
+            sortCheck_ = SortCheck{column, d, before};
+            sorted_ = true;
             glyph_[size_t(column)] = d < 0 ? 1 : 2;
             d = -d;
+            if (selected >= 0) {
+                o.Sel = Outcome::Selection::Device;
+                o.Device = before[size_t(selected)];
+            }
         }
         return {};
     }
@@ -729,7 +737,14 @@ private:
 
     QString Check(const Outcome& o) {
         if (QString failure = CheckSelection(o); !failure.isEmpty()) return failure;
-        if (QString failure = CheckList(); !failure.isEmpty()) return failure;
+        if (QString failure = CheckList(o); !failure.isEmpty()) return failure;
+        // A rebuilt list shows its first rows, in both lists.
+        if (o.Searched && (w_.DeviceList->verticalScrollBar()->value() != 0 ||
+                           w_.MfrList->verticalScrollBar()->value() != 0))
+            return Failure(
+                QStringLiteral("after a search the lists stand at %1 and %2, not at their first rows")
+                    .arg(w_.DeviceList->verticalScrollBar()->value())
+                    .arg(w_.MfrList->verticalScrollBar()->value()));
         if (o.Text && w_.Part->text() != *o.Text)
             return Failure(
                 QStringLiteral("search text %1, expected %2").arg(Quoted(w_.Part->text()), Quoted(*o.Text)));
@@ -754,8 +769,12 @@ private:
         if (o.Searched) expected = -1;
         if (o.Sel == Outcome::Selection::Row) expected = o.Row;
         if (o.Sel == Outcome::Selection::AsTheViewMoved) expected = row;
+        if (o.Sel == Outcome::Selection::Device) expected = int(w_.Browser()->RowOf(o.Device));
         if (row != expected)
             return Failure(QStringLiteral("row %1 selected, expected %2").arg(row).arg(expected));
+        if (o.Sel == Outcome::Selection::Device && !w_.DeviceList->viewport()->rect().intersects(
+                                                       w_.DeviceList->visualRect(f_.Model().index(row, 0))))
+            return Failure(QStringLiteral("the sorted selection, row %1, is out of view").arg(row));
         shownRow_ = row;
 
         if (o.Searched) {
@@ -821,8 +840,8 @@ private:
 
     // The window against the core's search over the window's own boxes, text and mode; a second core browser
     // that never scans the image tests each candidate's key itself, so the scans are checked too.
-    QString CheckList() {
-        const std::string text = ToWin1252(w_.Part->text());
+    QString CheckList(const Outcome& o) {
+        const std::string text = chip::SearchTextFromUtf8(w_.Part->text().toStdString());
         const bool orMode = w_.mOr->isChecked();
         for (chip::DeviceBrowser* b : {&ref_, &plain_}) {
             b->BuildCandidates(Positions());
@@ -859,6 +878,14 @@ private:
                                     Quoted(w_.ClosestSearch->text()),
                                     closest ? Quoted(offered) : QStringLiteral("nothing")));
         std::vector<Pair> mine = Pairs(shown), core = Pairs(ref_.Found.FoundList);
+        // A rebuilt list takes the order of the column whose header shows the mark (and only then is it
+        // out of catalogue order).
+        if (o.Searched) {
+            const auto mark = std::find_if(glyph_.begin(), glyph_.end(), [](int g) { return g >= 0; });
+            sorted_ = mark != glyph_.end();
+            if (sorted_)
+                sortCheck_ = SortCheck{int(mark - glyph_.begin()), *mark == 1 ? -1 : 1, ref_.Found.FoundList};
+        }
         if (sortCheck_) {
             if (QString failure = CheckOrder(shown); !failure.isEmpty()) return failure;
             sortCheck_.reset();
@@ -884,28 +911,36 @@ private:
         return {};
     }
 
-    // After a header click the rows stand in the column's order: bytes compared as unsigned, Level by its
-    // byte, a type beyond the table as an empty text.
+    // After a header click, or a search under a sort mark, the rows stand in the column's order: bytes
+    // compared as unsigned, Level by its byte, a type beyond the table as an empty text; rows that tie keep
+    // the order they had before (the catalogue's, after a search).
     QString CheckOrder(const chip::DeviceRefList& rows) {
-        const auto [column, direction] = *sortCheck_;
+        const SortCheck& check = *sortCheck_;
         const chip::Catalogue& cat = w_.Catalogue();
         auto key = [&](const chip::DeviceRef& r) -> std::string {
             const chip::DeviceRecord d = cat.Device(r.Device);
-            if (column == chip::ColLevel) return std::string(1, char(d.Level()));
-            if (column == chip::ColType)
+            if (check.Column == chip::ColLevel) return std::string(1, char(d.Level()));
+            if (check.Column == chip::ColType)
                 return d.TypeIndex() < cat.TypeTable.size() ? std::string(cat.TypeName(d.TypeIndex()))
                                                             : std::string();
-            return chip::CellText(cat, r, column);
+            return chip::CellText(cat, r, check.Column);
         };
-        for (size_t i = 1; i < rows.size(); ++i) {
-            const std::string a = key(rows[i - 1]), b = key(rows[i]);
-            if (a.compare(b) * direction > 0)
-                return Failure(QStringLiteral("rows %1 and %2 out of order by column %3: %4, %5")
-                                   .arg(i - 1)
-                                   .arg(i)
-                                   .arg(column)
-                                   .arg(Quoted(FromWin1252(a)), Quoted(FromWin1252(b))));
-        }
+        std::vector<std::pair<std::string, chip::DeviceRef>> keyed;
+        for (const chip::DeviceRef& r : check.Before)
+            keyed.emplace_back(key(r), r);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            return a.first.compare(b.first) * check.Direction < 0;
+        });
+        if (keyed.size() != rows.size())
+            return Failure(QStringLiteral("%1 rows sorted, %2 expected").arg(rows.size()).arg(keyed.size()));
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!(keyed[i].second == rows[i]))
+                return Failure(
+                    QStringLiteral("row %1 by column %2 (direction %3) is %4, expected %5")
+                        .arg(i)
+                        .arg(check.Column)
+                        .arg(check.Direction)
+                        .arg(Quoted(FromWin1252(key(rows[i]))), Quoted(FromWin1252(keyed[i].first))));
         return {};
     }
 
@@ -927,8 +962,14 @@ private:
     Display display_;
     int shownRow_ = -1; // the selected row at the last check
     std::array<int, chip::ColumnCount> direction_, glyph_;
-    std::optional<std::pair<int, int>> sortCheck_; // column and direction of a sort still to check
-    bool sorted_ = false;                          // sorted since the last search
+    // A sort still to check: its column and direction, and the list as it stood before.
+    struct SortCheck {
+        int Column;
+        int Direction;
+        chip::DeviceRefList Before;
+    };
+    std::optional<SortCheck> sortCheck_;
+    bool sorted_ = false; // the rows stand in a column's order, not the catalogue's
 };
 
 } // namespace
