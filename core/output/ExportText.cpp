@@ -180,7 +180,7 @@ private:
 template <class Sink>
 inline void PutText(Sink& sink, std::string_view text) {
     sink.Room(text.size() + Overrun);
-    std::memcpy(sink.Next, text.data(), text.size());
+    if (!text.empty()) std::memcpy(sink.Next, text.data(), text.size()); // an empty view may hold no data
     sink.Next += text.size();
 }
 

@@ -128,8 +128,13 @@ private:
         full_.RunNameSearch(text, orMode);
         lean_.RunNameSearch(text, orMode);
         const std::string where = Where(p, text, orMode);
-        const DeviceRefList& found = full_.Found.FoundList;
-        if (!(found == lean_.Found.FoundList) || full_.Found.MfrList != lean_.Found.MfrList)
+        // The lean browser never sorts: its rows are in the search's own order. The full one's are in the
+        // order of the column its header clicks left marked, if any.
+        const DeviceRefList& found = lean_.Found.FoundList;
+        DeviceRefList shown = found;
+        if (full_.Sort.Marked >= 0)
+            chip::SortRows(cat_, shown, full_.Sort.Marked, full_.Sort.MarkedDirection());
+        if (!(full_.Found.FoundList == shown) || full_.Found.MfrList != lean_.Found.MfrList)
             Broken(where + ": the search with and without scans differs");
         // One manufacturer entry per run of rows of one manufacturer record.
         size_t runs = 0;
