@@ -5,7 +5,7 @@ packages=(cmake g++ clang libclang-rt-14-dev make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-qpa-plugins
   libcli11-dev nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-liberation poppler-utils fonts-dejavu-core
-  dpkg-dev debhelper lintian file appstream desktop-file-utils xdotool)
+  dpkg-dev debhelper lintian file appstream desktop-file-utils xdotool autopkgtest diffoscope-minimal man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

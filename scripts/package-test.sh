@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (debian/) as a distribution would, with dpkg-buildpackage, from a copy of this
 # checkout in a temporary folder, so that neither the checkout nor its parent gets any build product; lints
-# them with lintian (any error or warning fails); installs them as a user would, checks the installed files
-# and links, runs chipbin on the installed demo catalogue, starts the program from its desktop entry and sees
-# it come up; then purges the packages and checks that nothing of them is left.
+# them with lintian (any error or warning fails); runs the installed-package tests of debian/tests with
+# autopkgtest on this machine (installed files and links, chipbin on the demo catalogue and help file, the
+# man pages, the program started from its desktop entry); then purges the packages and checks that nothing
+# of them is left.
 # Installing needs root or sudo (CI runs as root); without either, only the build and lintian run.
 # Usage: scripts/package-test.sh [folder]   (with a folder, the built .deb files are copied into it; test.sh
 # gives build/)
@@ -12,7 +13,6 @@ cd "$(dirname "$0")/.."
 out=${1:-}
 app=/usr/lib/devicelist
 data=/usr/share/devicelist
-appId=org.quorvel.DeviceList
 packages=(devicelist devicelist-data)
 as_root=()
 can_install=1
@@ -47,11 +47,17 @@ else
   tar -cf - --exclude='./build*' --exclude='./obj-*' --exclude=./.git . | tar -xf - -C "$src"
 fi
 
+# The source package first, from the clean copy: a native package, its .dsc and tarball beside the tree.
+begin "building the source package with dpkg-buildpackage -S"
+(cd "$src" && dpkg-buildpackage -S -us -uc -d) >"$work/source.log" 2>&1 || { tail -n 40 "$work/source.log"; exit 1; }
+dsc=$(ls "$work"/src/devicelist_*.dsc)
+echo "$(basename "$dsc"), $(cd "$work/src" && ls devicelist_*.tar.*)"
+
 # A Release build without tests (debian/rules; nocheck says the same to debhelper), every core used.
 begin "building the packages with dpkg-buildpackage (a few minutes)"
 (cd "$src" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b -us -uc -Jauto) >"$work/build.log" 2>&1 ||
   { tail -n 80 "$work/build.log"; exit 1; }
-changes=$(ls "$work"/src/devicelist_*.changes)
+changes=$(ls "$work"/src/devicelist_*_"$(dpkg --print-architecture)".changes)
 debs=()
 for p in "${packages[@]}"; do
   deb=$(ls "$work"/src/"${p}"_*.deb)
@@ -64,13 +70,35 @@ deb_version=$(dpkg-deb --field "${debs[0]}" Version)
 [ "$deb_version" = "$project_version" ] ||
   { echo "debian/changelog says $deb_version, CMakeLists.txt says $project_version"; exit 1; }
 
-# Every package of the build (the debug symbols too) and the .changes and .buildinfo files.
-begin "lintian $(lintian --version | sed 's/^Lintian v//') on $(basename "$changes")"
+# Every package of the build (the debug symbols too), the .changes and .buildinfo files, and the source
+# package.
+begin "lintian $(lintian --version | sed 's/^Lintian v//') on $(basename "$changes") and $(basename "$dsc")"
 rc=0
-lintian --fail-on error,warning --display-info "$changes" >"$work/lintian.log" 2>&1 || rc=$?
+lintian --fail-on error,warning --display-info "$changes" "$dsc" >"$work/lintian.log" 2>&1 || rc=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$rc" -eq 0 ] || exit 1
 echo "lintian: no error, no warning"
+
+# The same binary packages again, built from the .dsc unpacked in another folder, later, in another time
+# zone, locale and umask: every file must come out byte for byte the same (debug symbols too).
+begin "rebuilding from $(basename "$dsc") elsewhere and comparing byte for byte (a few minutes)"
+again=$work/again/other-place
+mkdir -p "$work/again"
+dpkg-source -x "$dsc" "$again" >"$work/unpack.log" 2>&1 || { cat "$work/unpack.log"; exit 1; }
+(cd "$again" && umask 0002 && TZ=America/Anchorage LC_ALL=C.UTF-8 LANG=C.UTF-8 DEB_BUILD_OPTIONS=nocheck \
+  dpkg-buildpackage -b -us -uc -Jauto) >"$work/again.log" 2>&1 || { tail -n 80 "$work/again.log"; exit 1; }
+differ=0
+for built in "$work"/src/*.deb "$work"/src/*.ddeb; do
+  [ -e "$built" ] || continue
+  other=$work/again/$(basename "$built")
+  if ! cmp -s "$built" "$other"; then
+    echo "$(basename "$built") differs between the two builds:"
+    if command -v diffoscope >/dev/null; then diffoscope --text - "$built" "$other" | head -n 60 || true; fi
+    differ=1
+  fi
+done
+[ "$differ" -eq 0 ] || exit 1
+echo "reproducible: $(ls "$work"/src/*.deb "$work"/src/*.ddeb 2>/dev/null | wc -l) packages the same in both builds"
 if [ -n "$out" ]; then
   mkdir -p "$out"
   cp "${debs[@]}" "$out"/
@@ -83,71 +111,16 @@ if [ "$can_install" -eq 0 ]; then
   exit 0
 fi
 
-begin "installing $(for d in "${debs[@]}"; do basename "$d"; done | paste -sd' ')"
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${debs[@]}" >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; exit 1; }
+# The installed-package tests of debian/tests (DEP-8), run by autopkgtest on this machine (its null runner):
+# it installs the built packages and what the tests depend on, then runs each test.
+begin "autopkgtest $(dpkg-query -W -f='${Version}' autopkgtest) on $(for d in "${debs[@]}"; do basename "$d"; done | paste -sd' ') (null runner: this machine)"
 installed=1
+rc=0
+"${as_root[@]}" autopkgtest --output-dir "$work/autopkgtest" "$src/" "${debs[@]}" -- null \
+  >"$work/autopkgtest.log" 2>&1 || rc=$?
+sed -n '/^[a-z-]* *\(PASS\|FAIL\|SKIP\|flaky\)/p' "$work/autopkgtest/summary" 2>/dev/null || true
+[ "$rc" -eq 0 ] || { tail -n 80 "$work/autopkgtest.log"; echo "autopkgtest exit status $rc"; exit 1; }
 dpkg-query -L "${packages[@]}" | sort -u >"$work/files"
-
-begin "checking the installed files"
-for f in "$app/devicelist" "$app/chipbin" "$app/chiphelp"; do
-  [ -x "$f" ] && [ ! -L "$f" ] || { echo "missing or not a program file: $f"; exit 1; }
-done
-for f in "$data/bin/CHIP.BIN" "$data/Device.hlp" "/usr/share/applications/$appId.desktop" \
-  "/usr/share/metainfo/$appId.metainfo.xml" "/usr/share/icons/hicolor/scalable/apps/$appId.svg" \
-  "/usr/share/icons/hicolor/48x48/apps/$appId.png" "/usr/share/icons/hicolor/256x256/apps/$appId.png" \
-  /usr/share/man/man1/chipbin.1.gz /usr/share/man/man1/devicelist.1.gz \
-  /usr/share/doc/devicelist/copyright /usr/share/doc/devicelist-data/copyright; do
-  [ -s "$f" ] && [ ! -L "$f" ] || { echo "missing: $f"; exit 1; }
-done
-# The links: relative, within /usr; the program's folder sees its data through them.
-check_link() {
-  [ -L "$1" ] && [ "$(readlink "$1")" = "$2" ] && [ -e "$1" ] ||
-    { echo "$1 is not a working link to $2: $(ls -l "$1" 2>&1)"; exit 1; }
-}
-check_link /usr/bin/devicelist ../lib/devicelist/devicelist
-check_link /usr/bin/chipbin ../lib/devicelist/chipbin
-check_link "$app/bin/CHIP.BIN" ../../../share/devicelist/bin/CHIP.BIN
-check_link "$app/Device.hlp" ../../share/devicelist/Device.hlp
-for tool in devicelist chipbin; do
-  [ "$(readlink -f "$(command -v "$tool")")" = "$app/$tool" ] || { echo "$tool on the PATH is not $app/$tool"; exit 1; }
-done
-desktop-file-validate "/usr/share/applications/$appId.desktop"
-appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$appId.metainfo.xml" >"$work/as.log" ||
-  { cat "$work/as.log"; exit 1; }
-zcat /usr/share/man/man1/chipbin.1.gz | grep -q '^\.SS list$' || { echo "chipbin.1 lacks its subcommands"; exit 1; }
-
-begin "chipbin on the installed demo catalogue and help file, through the program's folder"
-(cd "$work" && chipbin info "$app/bin/CHIP.BIN")
-version=$(chipbin info "$app/bin/CHIP.BIN" | sed -n 's/^Version: //p')
-(cd "$work" && chipbin help "$app/Device.hlp")
-
-# The program, started as its desktop entry says, from a folder that is not its own.
-exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$appId.desktop")
-begin "starting '$exec_line' offscreen"
-(cd "$work" && QT_QPA_PLATFORM=offscreen exec $exec_line >"$work/offscreen.log" 2>&1) &
-pid=$!
-sleep 5
-kill -0 "$pid" 2>/dev/null || { cat "$work/offscreen.log"; echo "the program ended within 5 s"; exit 1; }
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
-echo "still running after 5 s"
-
-# On a virtual X server the caption shows that the program found the catalogue beside its real file.
-caption="Quorvel Device Programmer Ver $version"
-begin "starting '$exec_line' on a virtual X server, waiting for the window \"$caption\""
-cat >"$work/x.sh" <<SCRIPT
-cd "$work"
-$exec_line >"$work/x.log" 2>&1 &
-for i in \$(seq 1 60); do
-  for w in \$(xdotool search --name "Quorvel Device Programmer" 2>/dev/null); do
-    [ "\$(xdotool getwindowname \$w)" = "$caption" ] && { kill \$!; exit 0; }
-  done
-  sleep 0.5
-done
-kill \$!; cat "$work/x.log"; exit 1
-SCRIPT
-xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1280x800x24" bash "$work/x.sh" || { cat "$work/xvfb.log"; exit 1; }
-echo "window up"
 
 # After the purge no file or link of the packages may be left, and no folder of theirs but one that another
 # package owns or that holds files of others.
