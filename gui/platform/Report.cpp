@@ -1,6 +1,7 @@
 #include "gui/platform/Report.h"
 
 #include "gui/platform/ReportPreview.h"
+#include "gui/platform/WindowPlacement.h"
 
 #include <QEventLoop>
 #include <QFontMetricsF>
@@ -357,7 +358,7 @@ void Report::Preview(QWidget* parent) {
     preview_ = window;
     QEventLoop loop;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->showMaximized();
+    ShowMaximized(*window);
     loop.exec();
 }
 
