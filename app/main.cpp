@@ -4,10 +4,9 @@
 #include "app/ProgramStart.h"
 #include "gui/browser/DeviceSelect.h"
 #include "gui/output/DeviceRpt.h"
+#include "gui/platform/WindowPlacement.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QTimer>
 
 #include <iostream>
 #include <memory>
@@ -31,16 +30,7 @@ int main(int argc, char* argv[]) {
     formDeviceSelect.PreviewHandler = [&formDeviceSelect] { QRListForm->Preview(&formDeviceSelect); };
 
     // Showing the window runs its first show: the splash loads the catalogue before the window appears.
-    const QSize restored = formDeviceSelect.size();
-    formDeviceSelect.showMaximized();
-    // Without a window manager (a bare X server) nobody maximises the window: fill the screen ourselves.
-    QTimer::singleShot(500, &formDeviceSelect, [&formDeviceSelect, restored] {
-        QScreen* screen = formDeviceSelect.screen();
-        if (screen && formDeviceSelect.size() == restored)
-            formDeviceSelect.setGeometry(screen->availableGeometry());
-        // ... nor gives it the keyboard.
-        formDeviceSelect.activateWindow();
-    });
+    platform::ShowMaximized(formDeviceSelect);
     const int result = app.exec();
     QRListForm = nullptr;
     return result;

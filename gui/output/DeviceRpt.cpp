@@ -54,6 +54,9 @@ const char* const EmblemXpm[] = {
 
 constexpr size_t VersionBytes = 32;
 constexpr double CaptionBoxHeight = 6.99; // millimetres, room for two lines of a boxed caption
+// The bands' width: that of the A4 page within its margins, on which the columns were placed. Other paper
+// changes where the page ends, never where a column stands (Letter, 5.9 mm wider, leaves room at the right).
+constexpr double ListWidth = 190;
 // Millimetres kept clear between a detail text and the next column, so that a shortened text never touches
 // its neighbour.
 constexpr double DetailGap = 1.0;
@@ -73,6 +76,7 @@ QImage ReportEmblem() {
 TQRListForm::TQRListForm(const chip::DeviceRowSource& rows)
     : platform::Report(QStringLiteral("QUORVEL Device List")), rows_(rows) {
     const QFont heading = Styled(DefaultFont, 10, true);
+    BandWidth = ListWidth;
 
     PageHeaderBand1 = AddBand(platform::BandKind::PageHeader, 8.47);
     QRImage1 = PageHeaderBand1->AddImage(1.69, 0.42, 7.83, 7.83, ReportEmblem());

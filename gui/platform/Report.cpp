@@ -1,6 +1,7 @@
 #include "gui/platform/Report.h"
 
 #include "gui/platform/ReportPreview.h"
+#include "gui/platform/WindowPlacement.h"
 
 #include <QEventLoop>
 #include <QFontMetricsF>
@@ -8,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +20,11 @@ namespace platform {
 namespace {
 constexpr double MmPerInch = 25.4;
 constexpr double LineWidthMm = 0.25;
+
+std::function<QPageSize()>& DefaultPaperHook() {
+    static std::function<QPageSize()> hook;
+    return hook;
+}
 } // namespace
 
 // One run of the handlers, from OnBeforePrint to wherever the caller stops. The data is read lazily: a
@@ -102,7 +109,7 @@ public:
         // the report leaves the last page without a footer.
         if (const ReportBand* footer = report_.Band(BandKind::PageFooter);
             footer && (report_.LastPageFooter || MoreRows()))
-            place(footer, report_.PageHeight - report_.Margins.bottom() - footer->Height);
+            place(footer, report_.PageHeight() - report_.Margins.bottom() - footer->Height);
     }
 
 private:
@@ -159,7 +166,7 @@ void PaintPage(QPainter& painter, const ReportPage& page) {
 }
 
 QImage RenderPageImage(const Report& report, const ReportPage& page, double pixelsPerMm) {
-    QImage image(qRound(report.PageWidth * pixelsPerMm), qRound(report.PageHeight * pixelsPerMm),
+    QImage image(qRound(report.PageWidth() * pixelsPerMm), qRound(report.PageHeight() * pixelsPerMm),
                  QImage::Format_RGB32);
     image.fill(Qt::white);
     // At screen resolutions glyph advances are whole pixels and lines of text grow wider than on paper.
@@ -258,7 +265,9 @@ void ReportBand::Place(ReportPage& page, QPointF origin, double width) const {
     }
 }
 
-Report::Report(QString title) : Title(std::move(title)), DefaultFont(QStringLiteral("Arial")) {
+Report::Report(QString title)
+    : Title(std::move(title)), DefaultFont(QStringLiteral("Arial")),
+      paper_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()) {
     DefaultFont.setPointSizeF(8);
 }
 
@@ -283,10 +292,27 @@ const ReportBand* Report::Band(BandKind kind) const {
     return nullptr;
 }
 
+void Report::SetPaper(const QPageSize& paper, QPageLayout::Orientation orientation) {
+    // The report places everything itself, within its own margins.
+    paper_ = QPageLayout(paper, orientation, QMarginsF());
+}
+
+double Report::PageWidth() const {
+    return paper_.fullRect(QPageLayout::Millimeter).width();
+}
+
+double Report::PageHeight() const {
+    return paper_.fullRect(QPageLayout::Millimeter).height();
+}
+
+double Report::PrintableWidth() const {
+    return BandWidth > 0 ? BandWidth : PageWidth() - Margins.left() - Margins.right();
+}
+
 long long Report::RowsOnPage(int page) const {
     const ReportBand* detail = Band(BandKind::Detail);
     if (!detail || detail->Height <= 0) return 0;
-    double room = PageHeight - Margins.top() - Margins.bottom();
+    double room = PageHeight() - Margins.top() - Margins.bottom();
     if (const ReportBand* header = Band(BandKind::PageHeader); header && (page > 1 || FirstPageHeader))
         room -= header->Height;
     for (BandKind kind : {BandKind::ColumnHeader, BandKind::PageFooter})
@@ -357,7 +383,7 @@ void Report::Preview(QWidget* parent) {
     preview_ = window;
     QEventLoop loop;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window->showMaximized();
+    ShowMaximized(*window);
     loop.exec();
 }
 
@@ -366,11 +392,19 @@ ReportPreview* Report::OpenPreview() const {
 }
 
 void SetUpPagedDevice(QPagedPaintDevice& device, const Report& report) {
-    device.setPageLayout(
-        QPageLayout(QPageSize(QSizeF(report.PageWidth, report.PageHeight), QPageSize::Millimeter),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    device.setPageLayout(report.Paper());
     // Printers keep their own least margins unless told that the report places everything itself.
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
+}
+
+QPageSize DefaultPaper() {
+    if (const auto& hook = DefaultPaperHook()) return hook();
+    const QPageSize paper = QPrinterInfo::defaultPrinter().defaultPageSize();
+    return paper.isValid() ? paper : QPageSize(QPageSize::A4);
+}
+
+void SetDefaultPaperHook(std::function<QPageSize()> hook) {
+    DefaultPaperHook() = std::move(hook);
 }
 
 } // namespace platform

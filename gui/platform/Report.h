@@ -13,12 +13,17 @@
 //   that many OnNeedData calls whose bands are never laid out; without it, OnNeedData is called for them.
 //   A page count passes over all rows the same way. So with OnSkipData a preview page costs one page's
 //   rows whatever the report's length, and nothing is kept between generations but the page in view.
+//
+// The pages are laid out on the paper the printer holds (SetPaper): its height decides how many rows a
+// page takes and where the page footer stands, so that the footer is on the sheet whatever its size; the
+// bands keep their width (BandWidth) from the left margin.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -43,11 +48,11 @@ class ReportPreview;
 struct ReportPage {
     struct Item {
         enum Kind { Text, Picture } What = Text;
-        QRectF Box;         // a zero width follows the text; a zero height is the font's line height
+        QRectF Box;          // a zero width follows the text; a zero height is the font's line height
         double MaxWidth = 0; // > 0: a text that follows its width is shortened with "…" to fit this
-        int Flags = 0;      // Qt::AlignmentFlag and Qt::TextFlag values
-        bool Opaque = true; // filled white under the text
-        QFont Font;         // point sizes, resolved on the paint device
+        int Flags = 0;       // Qt::AlignmentFlag and Qt::TextFlag values
+        bool Opaque = true;  // filled white under the text
+        QFont Font;          // point sizes, resolved on the paint device
         QString Caption;
         QImage Image;
     };
@@ -140,11 +145,11 @@ public:
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // Settings. Sizes in millimetres, portrait.
+    // Settings. Sizes in millimetres.
     QString Title; // the preview window's caption and the print job's name
-    double PageWidth = 210;
-    double PageHeight = 297;
     QMarginsF Margins{10, 10, 10, 10};
+    // The width the bands span from the left margin; 0: the paper's width within the margins.
+    double BandWidth = 0;
     QFont DefaultFont;
     bool PrintIfEmpty = false;   // a report without detail rows has no pages
     bool FirstPageHeader = true; // the page header is laid out on the first page too
@@ -160,7 +165,14 @@ public:
     ReportBand* AddBand(BandKind kind, double height);
     const ReportBand* Band(BandKind kind) const;
 
-    double PrintableWidth() const { return PageWidth - Margins.left() - Margins.right(); }
+    // The paper the pages are laid out on, as it lies in the printer (A4 portrait until set), and its
+    // size in millimetres in that orientation.
+    void SetPaper(const QPageSize& paper, QPageLayout::Orientation orientation = QPageLayout::Portrait);
+    const QPageLayout& Paper() const { return paper_; }
+    double PageWidth() const;
+    double PageHeight() const;
+
+    double PrintableWidth() const;
     // Detail rows that fit on page number page (from 1).
     long long RowsOnPage(int page) const;
 
@@ -176,9 +188,10 @@ public:
     int Print(QPagedPaintDevice& device, int fromPage = 0, int toPage = 0,
               const std::function<bool(int)>& progress = {});
 
-    // Shows the pages in a maximised preview window, from which the user prints, and returns when the
-    // window closes; the program's other windows go on working meanwhile. While a preview of this report
-    // is open, a further call brings it to the front, shows the list anew, and returns at once.
+    // Shows the pages in a maximised preview window, on the default printer's paper, from which the user
+    // prints, and returns when the window closes; the program's other windows go on working meanwhile. While
+    // a preview of this report is open, a further call brings it to the front, shows the list anew, and
+    // returns at once.
     void Preview(QWidget* parent = nullptr);
     // The open preview window, if any.
     ReportPreview* OpenPreview() const;
@@ -187,9 +200,16 @@ private:
     friend class ReportGeneration;
     std::vector<std::unique_ptr<ReportBand>> bands_;
     QPointer<ReportPreview> preview_;
+    QPageLayout paper_;
 };
 
-// Paper size, orientation and origin of a printer or PDF writer set to the report's page.
+// Paper size, orientation and origin of a printer or PDF writer set to the report's paper.
 void SetUpPagedDevice(QPagedPaintDevice& device, const Report& report);
+
+// The paper of the system's default printer, A4 when there is no printer or it names none.
+QPageSize DefaultPaper();
+// While set, DefaultPaper answers what the hook does, so that a test does not depend on the machine's
+// printers.
+void SetDefaultPaperHook(std::function<QPageSize()> hook);
 
 } // namespace platform

@@ -48,6 +48,7 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent) : QMainWindow(pare
 
     BuildToolBar();
     resize(900, 1000);
+    report_.SetPaper(DefaultPaper());
     ShowPage(1);
 }
 
@@ -176,8 +177,8 @@ void ReportPreview::RenderShown() {
     const double pixelsPerMmAt100 = dpi / 25.4;
     if (fit_ != Fit::None) {
         const QSize room = scroll_->viewport()->size() - QSize(FitMargin, FitMargin);
-        const double byWidth = room.width() / (report_.PageWidth * pixelsPerMmAt100);
-        const double byHeight = room.height() / (report_.PageHeight * pixelsPerMmAt100);
+        const double byWidth = room.width() / (report_.PageWidth() * pixelsPerMmAt100);
+        const double byHeight = room.height() / (report_.PageHeight() * pixelsPerMmAt100);
         zoom_ = std::max(0.05, fit_ == Fit::PageWidth ? byWidth : std::min(byWidth, byHeight));
     }
     const QImage image = RenderPageImage(report_, *shown_, pixelsPerMmAt100 * zoom_);
@@ -197,9 +198,18 @@ QPrinter& ReportPreview::Printer() {
     return *printer_;
 }
 
+void ReportPreview::SetPaper(const QPageSize& paper, QPageLayout::Orientation orientation) {
+    report_.SetPaper(paper, orientation);
+    if (printer_) SetUpPagedDevice(*printer_, report_);
+    Refresh();
+}
+
 void ReportPreview::PrinterSetup() {
-    QPageSetupDialog dialog(&Printer(), this);
-    dialog.exec();
+    QPrinter& printer = Printer();
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QPageLayout chosen = printer.pageLayout();
+    SetPaper(chosen.pageSize(), chosen.orientation());
 }
 
 bool ReportPreview::RunWithProgress(const QString& text,
@@ -220,6 +230,12 @@ bool ReportPreview::RunWithProgress(const QString& text,
 
 int ReportPreview::PrintTo(QPrinter& printer) {
     printer.setDocName(report_.Title);
+    // The pages go on the paper the printer holds, which its dialog may have changed.
+    const QPageLayout held = printer.pageLayout();
+    if (!held.pageSize().isEquivalentTo(report_.Paper().pageSize()) ||
+        held.orientation() != report_.Paper().orientation())
+        SetPaper(held.pageSize(), held.orientation());
+    SetUpPagedDevice(printer, report_);
     int from = 0;
     int to = 0;
     if (printer.printRange() == QPrinter::PageRange) {

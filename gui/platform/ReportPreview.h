@@ -1,6 +1,7 @@
 // The report engine's preview window: one page at a time, zoom, paging, printer setup, printing and saving
 // as PDF. Pages are laid out when they are shown, each by a generation of its own, so that a report of any
-// length opens at once and holds no more than the page in view.
+// length opens at once and holds no more than the page in view. It opens on the default printer's paper;
+// the printer setup and the print dialog may change it, and the pages are then laid out on the new paper.
 #pragma once
 
 #include "gui/platform/Report.h"
@@ -22,7 +23,8 @@ namespace platform {
 class ReportPreview : public QMainWindow {
     Q_OBJECT
 public:
-    // Titled with the report's title; deletes itself when closed.
+    // Titled with the report's title; sets the report to the default printer's paper; deletes itself when
+    // closed.
     explicit ReportPreview(Report& report, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
@@ -40,10 +42,14 @@ public:
     enum class Fit { None, PageWidth, WholePage };
     void SetFit(Fit fit);
 
-    // The printer the window prints to, set to the report's page and job name on first use.
+    // What the printer setup does once its dialog is accepted: the report and the printer take the paper,
+    // and the page count and the page in view are laid out anew on it.
+    void SetPaper(const QPageSize& paper, QPageLayout::Orientation orientation = QPageLayout::Portrait);
+    // The printer the window prints to, set to the report's paper and job name on first use.
     QPrinter& Printer();
-    // What the print command does once its dialog is accepted: a new generation on printer, within the
-    // printer's page range. Returns the number of pages printed (-1: the printer could not start).
+    // What the print command does once its dialog is accepted: a new generation on printer, on the paper
+    // it holds (taken as SetPaper does when it differs), within the printer's page range. Returns the
+    // number of pages printed (-1: the printer could not start).
     int PrintTo(QPrinter& printer);
     // What "Save as PDF..." does once a name is chosen: the whole report as a PDF file, which replaces an
     // old file only when complete. Shows an error box and returns false on failure.

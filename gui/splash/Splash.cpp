@@ -6,6 +6,7 @@
 #include "gui/platform/Thread.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -46,6 +49,43 @@ platform::TThread* StartLoader(chip::Catalogue& catalogue, const std::string& da
     thread->OnTerminate = std::move(onTerminate);
     thread->Start();
     return thread;
+}
+
+// The picture's loading line: from x 16 to near the right edge, standing on y 210, at least 20 pixels
+// high; a taller font grows it upwards.
+constexpr int LoadingLeft = 16;
+constexpr int LoadingLineWidth = 420;
+constexpr int LoadingBottom = 210;
+constexpr int LoadingMinHeight = 20;
+constexpr int LoadingFlags = Qt::AlignLeft | Qt::AlignVCenter;
+// Pixels kept between a board trace and the loading line's text.
+constexpr double TraceGap = 2;
+
+QString LoadingText() {
+    return QStringLiteral("Loading the device list...");
+}
+
+QFont PictureFont(int pixels, bool bold) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+struct LoadingLine {
+    QFont Font;
+    QRectF Line; // the text is centred in it vertically
+    QRectF Text; // what the text takes of it
+};
+
+LoadingLine LayOutLoadingLine(int pixels) {
+    LoadingLine loading;
+    loading.Font = PictureFont(pixels, false);
+    const QFontMetricsF metrics(loading.Font);
+    const double height = std::max<double>(LoadingMinHeight, std::ceil(metrics.height()));
+    loading.Line = QRectF(LoadingLeft, LoadingBottom - height, LoadingLineWidth, height);
+    loading.Text = metrics.boundingRect(loading.Line, LoadingFlags, LoadingText());
+    return loading;
 }
 
 } // namespace
@@ -119,7 +159,12 @@ void TformSplash::closeEvent(QCloseEvent* event) {
     }
 }
 
-QPixmap TformSplash::Picture() {
+QRect TformSplash::LoadingTextArea(int loadingPixels) {
+    return LayOutLoadingLine(loadingPixels).Text.toAlignedRect();
+}
+
+QPixmap TformSplash::Picture(int loadingPixels) {
+    const LoadingLine loading = LayOutLoadingLine(loadingPixels);
     QImage image(447, 218, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -129,13 +174,22 @@ QPixmap TformSplash::Picture() {
     sky.setColorAt(1, QColor(6, 18, 44));
     p.fillRect(image.rect(), sky);
 
-    // Faint board traces behind the programmer.
+    // Faint board traces behind the programmer: a run from the left edge, a bend down and a dot. One that
+    // would come near the loading line is left out, so that the line reads on plain sky.
     p.setPen(QPen(QColor(40, 90, 160), 1));
+    const QRectF keepClear = loading.Text.adjusted(-TraceGap, -TraceGap, TraceGap, TraceGap);
+    constexpr double DotRadius = 2;
     for (int i = 0; i < 9; ++i) {
         const int y = 20 + i * 22;
-        p.drawLine(0, y, 40 + i * 7, y);
-        p.drawLine(40 + i * 7, y, 60 + i * 7, y + 10);
-        p.drawEllipse(QPointF(60 + i * 7, y + 10), 2, 2);
+        const QPointF bend(40 + i * 7, y);
+        const QPointF dot(60 + i * 7, y + 10);
+        // Everything the trace paints: the runs, the dot and half the pen's width around them.
+        const QRectF extent =
+            QRectF(QPointF(0, y), dot).adjusted(-0.5, -0.5, DotRadius + 0.5, DotRadius + 0.5);
+        if (extent.intersects(keepClear)) continue;
+        p.drawLine(QPointF(0, y), bend);
+        p.drawLine(bend, dot);
+        p.drawEllipse(dot, DotRadius, DotRadius);
     }
 
     // The programmer: a grey case with a ZIF socket and status lamps.
@@ -181,22 +235,15 @@ QPixmap TformSplash::Picture() {
     p.drawRoundedRect(QRectF(176, 150, 104, 24), 3, 3); // the cable port
 
     // The title.
-    QFont title = p.font();
-    title.setFamily(QStringLiteral("Sans Serif"));
-    title.setPixelSize(30);
-    title.setBold(true);
-    p.setFont(title);
+    p.setFont(PictureFont(30, true));
     p.setPen(Qt::white);
     p.drawText(QRectF(14, 8, 420, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvel"));
-    QFont sub = title;
-    sub.setPixelSize(15);
-    sub.setBold(false);
-    p.setFont(sub);
+    p.setFont(PictureFont(15, false));
     p.setPen(QColor(170, 200, 240));
     p.drawText(QRectF(16, 42, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Universal Device Programmer"));
-    p.drawText(QRectF(16, 190, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Loading the device list..."));
+    p.setFont(loading.Font);
+    p.drawText(loading.Line, LoadingFlags, LoadingText());
     p.end();
     return QPixmap::fromImage(image);
 }

@@ -36,8 +36,13 @@ public:
     void FormShow();
     void LoadChipBinTerminate();
 
-    // The splash picture, 447 x 218.
-    static QPixmap Picture();
+    // The splash picture, 447 x 218: board traces behind a programmer, the title, and at the bottom the line
+    // "Loading the device list..." in the picture's font of loadingPixels pixels. The traces stay clear of
+    // that line's area (LoadingTextArea), whatever the font's size.
+    static constexpr int LoadingPixels = 15;
+    static QPixmap Picture(int loadingPixels = LoadingPixels);
+    // Where the picture's loading line stands, set in its font of loadingPixels pixels.
+    static QRect LoadingTextArea(int loadingPixels = LoadingPixels);
 
     void reject() override;
 

@@ -5,8 +5,11 @@
 
 #include "gui/platform/MessageBox.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -27,6 +30,10 @@ namespace {
 // Rows on a page: (297 - 2 x 10 margins - 8.47 header - 8.04 column header - 6.35 footer) / 3.39 = 74.97.
 constexpr int RowsPerPage = 74;
 constexpr double Margin = 10;
+constexpr double FooterHeight = 6.35;
+
+// The paper of the machine's default printer as the preview sees it: A4 unless a test says otherwise.
+QPageSize DefaultPrinterPaper(QPageSize::A4);
 const QStringList Captions = {"Manufacturer", "Part Number", "Package", "Converter", "Adapter", "Level"};
 
 std::vector<DrawnPage> PrintRecorded(TQRListForm& report) {
@@ -55,11 +62,72 @@ QStringList Expected(int first, int count, const char* prefix) {
     return texts;
 }
 
+double Points(double mm) {
+    return mm * 72 / 25.4;
+}
+
+// A PDF file read back through pdftotext -bbox: its pages with their size and words, in points from the
+// page's top left corner, in reading order.
+struct PdfWord {
+    double Left, Top, Right, Bottom;
+    QString Text;
+};
+struct PdfPage {
+    double Width = 0, Height = 0;
+    std::vector<PdfWord> Words;
+};
+std::vector<PdfPage> ReadPdf(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-bbox", path, "-"});
+    pdftotext.waitForFinished();
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression item(R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
+                                         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" )re"
+                                         R"re(yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<PdfPage> pages;
+    for (auto m = item.globalMatch(html); m.hasNext();) {
+        const auto i = m.next();
+        if (!i.captured(1).isEmpty())
+            pages.push_back({i.captured(1).toDouble(), i.captured(2).toDouble(), {}});
+        else if (!pages.empty())
+            pages.back().Words.push_back({i.captured(3).toDouble(), i.captured(4).toDouble(),
+                                          i.captured(5).toDouble(), i.captured(6).toDouble(), i.captured(7)});
+    }
+    return pages;
+}
+
+// Picks paper in the preview's printer setup dialog, as a user would, and accepts it.
+void PickInPrinterSetup(platform::ReportPreview& preview, const QPageSize& paper) {
+    QAction* setup = nullptr;
+    for (QAction* action : preview.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Printer Setup...")) setup = action;
+    QVERIFY(setup);
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (auto* box : dialog->findChildren<QComboBox*>()) {
+            const int index = box->findText(paper.name());
+            if (index < 0) continue;
+            box->setCurrentIndex(index);
+            picked = true;
+        }
+        dialog->accept();
+    });
+    setup->trigger();
+    QVERIFY2(picked, qPrintable(paper.name()));
+}
+
 } // namespace
 
 class DeviceReportTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        platform::SetDefaultPaperHook([] { return DefaultPrinterPaper; });
+    }
+    void init() { DefaultPrinterPaper = QPageSize(QPageSize::A4); }
+
     void ArialIsLiberationSans() {
         QFont arial(QStringLiteral("Arial"));
         QCOMPARE(QFontInfo(arial).family(), QStringLiteral("Liberation Sans"));
@@ -309,27 +377,15 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(preview.SaveAsPdf(dir.filePath("list.pdf")));
 
-        QProcess pdftotext;
-        pdftotext.start("pdftotext", {"-bbox", dir.filePath("list.pdf"), "-"});
-        QVERIFY(pdftotext.waitForFinished());
-        const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
-        struct Word {
-            double Left, Top, Right;
-            QString Text;
-        };
-        std::map<long, std::vector<Word>> lines; // by the words' top, in hundredths of a point
-        static const QRegularExpression word(
-            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
-        for (auto m = word.globalMatch(html); m.hasNext();) {
-            const auto w = m.next();
-            lines[std::lround(w.captured(2).toDouble() * 100)].push_back(
-                {w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                 w.captured(4)});
-        }
+        const std::vector<PdfPage> pdf = ReadPdf(dir.filePath("list.pdf"));
+        QCOMPARE(pdf.size(), size_t(1));
+        std::map<long, std::vector<PdfWord>> lines; // by the words' top, in hundredths of a point
+        for (const PdfWord& w : pdf[0].Words)
+            lines[std::lround(w.Top * 100)].push_back(w);
         QStringList lineTexts;
         for (auto& [top, words] : lines) {
             std::sort(words.begin(), words.end(),
-                      [](const Word& a, const Word& b) { return a.Left < b.Left; });
+                      [](const PdfWord& a, const PdfWord& b) { return a.Left < b.Left; });
             QStringList texts;
             for (size_t i = 0; i < words.size(); ++i) {
                 texts << words[i].Text;
@@ -347,6 +403,105 @@ private slots:
         QVERIFY2(shortened[0].count(ellipsis) == 6 && shortened[0].endsWith(" 8"), qPrintable(shortened[0]));
         QVERIFY2(shortened[0].startsWith("Beacon") && shortened[0].contains(" S-24C"),
                  qPrintable(shortened[0]));
+    }
+
+    // The pages go on the paper: the default printer's when the preview opens, or the one picked in its
+    // printer setup or its print dialog, which lays the pages out anew. The paper's height decides the rows
+    // a page holds and where the footer stands; the columns stand where they do on A4. Read back from the
+    // PDF: every row once and in order, each page full but the last, each footer below the page's rows and
+    // above the sheet's bottom margin.
+    void PagesFollowThePaper_data() {
+        QTest::addColumn<int>("paper"); // QPageSize::PageSizeId
+        QTest::addColumn<QString>("pickedIn");
+        QTest::addColumn<int>("rowsPerPage");
+        // Letter: (279.4 - 20 - 8.47 - 8.04 - 6.35) / 3.39 = 69.8; Legal: (355.6 - 42.86) / 3.39 = 92.3.
+        QTest::newRow("A4, default printer") << int(QPageSize::A4) << "" << RowsPerPage;
+        QTest::newRow("Letter, default printer") << int(QPageSize::Letter) << "" << 69;
+        QTest::newRow("Letter, printer setup") << int(QPageSize::Letter) << "printer setup" << 69;
+        QTest::newRow("A4 after Letter, printer setup")
+            << int(QPageSize::A4) << "printer setup" << RowsPerPage;
+        QTest::newRow("Legal, printer setup") << int(QPageSize::Legal) << "printer setup" << 92;
+        QTest::newRow("Letter, print dialog") << int(QPageSize::Letter) << "print dialog" << 69;
+    }
+    void PagesFollowThePaper() {
+        QFETCH(int, paper);
+        QFETCH(QString, pickedIn);
+        QFETCH(int, rowsPerPage);
+        const QPageSize paperSize{QPageSize::PageSizeId(paper)};
+        // Picked in the preview: the default printer holds other paper.
+        if (!pickedIn.isEmpty())
+            DefaultPrinterPaper = QPageSize(paper == QPageSize::A4 ? QPageSize::Letter : QPageSize::A4);
+        else
+            DefaultPrinterPaper = paperSize;
+        constexpr int Rows = 2 * RowsPerPage + 5;
+        const int pages = (Rows + rowsPerPage - 1) / rowsPerPage;
+        VectorRows source;
+        source.Rows = NumberedRows(Rows);
+        TQRListForm report(source);
+        platform::ReportPreview preview(report);
+        preview.setAttribute(Qt::WA_DeleteOnClose, false);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.pdf");
+        if (pickedIn == "printer setup") PickInPrinterSetup(preview, paperSize);
+        if (pickedIn == "print dialog") {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setPageSize(paperSize);
+            QCOMPARE(preview.PrintTo(printer), pages);
+        } else {
+            QVERIFY(preview.SaveAsPdf(path));
+        }
+        QCOMPARE(preview.PageCount(), pages);
+        QCOMPARE(report.PageHeight(), paperSize.size(QPageSize::Millimeter).height());
+
+        const std::vector<PdfPage> pdf = ReadPdf(path);
+        QCOMPARE(pdf.size(), size_t(pages));
+        const QSizeF sheet = paperSize.size(QPageSize::Point);
+        QStringList printed;
+        for (size_t p = 0; p < pdf.size(); ++p) {
+            const PdfPage& page = pdf[p];
+            QVERIFY2(std::abs(page.Width - sheet.width()) < 1 && std::abs(page.Height - sheet.height()) < 1,
+                     qPrintable(QStringLiteral("%1 x %2").arg(page.Width).arg(page.Height)));
+            const auto& words = page.Words;
+            double rowsBottom = 0;
+            int rowsHere = 0;
+            const PdfWord* firstRow = nullptr;
+            const PdfWord* footer = nullptr;
+            for (size_t i = 0; i + 1 < words.size(); ++i) {
+                if (words[i].Text == "Mfr") {
+                    printed << words[i + 1].Text;
+                    rowsBottom = std::max(rowsBottom, words[i].Bottom);
+                    if (rowsHere++ == 0) firstRow = &words[i];
+                } else if (words[i].Text == "Page" && words[i + 1].Text == QString::number(p + 1)) {
+                    footer = &words[i];
+                }
+            }
+            QCOMPARE(rowsHere, p + 1 < pdf.size() ? rowsPerPage : Rows - int(p) * rowsPerPage);
+            // The first row's part number and level stand where they do on A4.
+            const int first = int(p) * rowsPerPage;
+            QStringList placed;
+            for (const PdfWord& word : words)
+                if (std::abs(word.Top - firstRow->Top) < 0.5 &&
+                    ((word.Text == "Part" && std::abs(word.Left - Points(Margin + 30.06)) < 0.5) ||
+                     (word.Text == QStringLiteral("L%1").arg(first) &&
+                      std::abs(word.Left - Points(Margin + 164.68)) < 0.5)))
+                    placed << word.Text;
+            QCOMPARE(placed.size(), 2);
+            QVERIFY2(footer, qPrintable(QStringLiteral("no footer on page %1").arg(p + 1)));
+            QVERIFY2(footer->Top > rowsBottom && footer->Top > page.Height - Points(Margin + FooterHeight) &&
+                         footer->Bottom < page.Height - Points(Margin),
+                     qPrintable(QStringLiteral("page %1: footer %2-%3 on a sheet of %4, rows to %5")
+                                    .arg(p + 1)
+                                    .arg(footer->Top)
+                                    .arg(footer->Bottom)
+                                    .arg(page.Height)
+                                    .arg(rowsBottom)));
+        }
+        QStringList all;
+        for (int i = 0; i < Rows; ++i)
+            all << QString::number(i);
+        QCOMPARE(printed, all);
     }
 
     void SaveAsPdfReplacesOnlyWhenComplete() {

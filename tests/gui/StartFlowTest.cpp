@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 #include <unistd.h>
 
 using guitest::SmallCatalogue;
@@ -171,6 +174,48 @@ private slots:
         QVERIFY(!splash.close());
         splash.reject();
         QCOMPARE(splash.result(), 0);
+    }
+
+    // The board traces of the splash picture keep out of the area of the line "Loading the device list...",
+    // whatever its font's size: every pixel there is the sky of its row, the line's colour, or a blend of
+    // the two (a trace's blue is none of these), and the text is there.
+    void splashPictureKeepsTracesOffTheLoadingLine_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("the picture's font") << TformSplash::LoadingPixels;
+        QTest::newRow("smaller") << 11;
+        QTest::newRow("larger") << 17;
+    }
+    void splashPictureKeepsTracesOffTheLoadingLine() {
+        QFETCH(int, pixels);
+        const QImage picture = TformSplash::Picture(pixels).toImage();
+        const QRect area = TformSplash::LoadingTextArea(pixels);
+        QVERIFY(picture.rect().contains(area));
+        QCOMPARE(area.left(), 16);
+        // The sky of a row: at the picture's right edge nothing is drawn over it.
+        auto sky = [&](int y) { return QColor(picture.pixel(picture.width() - 1, y)); };
+        QColor ink = sky(area.top());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (QColor c(picture.pixel(x, y));
+                    c.red() + c.green() + c.blue() > ink.red() + ink.green() + ink.blue())
+                    ink = c;
+        int inked = 0;
+        QStringList stray;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor s = sky(y);
+            const double dr = ink.red() - s.red(), dg = ink.green() - s.green(), db = ink.blue() - s.blue();
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c(picture.pixel(x, y));
+                const double r = c.red() - s.red(), g = c.green() - s.green(), b = c.blue() - s.blue();
+                const double t =
+                    std::clamp((r * dr + g * dg + b * db) / (dr * dr + dg * dg + db * db), 0.0, 1.0);
+                const double off = std::hypot(r - t * dr, g - t * dg, b - t * db);
+                if (t > 0.5) ++inked;
+                if (off > 6) stray << QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(c.name());
+            }
+        }
+        QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.mid(0, 8).join(", ")));
     }
 
     void splashStartsOneLoaderAndClosesWithTheCheckResult() {
