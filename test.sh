@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the normal build, then every test again (the
 # window tests too, offscreen) built with AddressSanitizer and UndefinedBehaviorSanitizer, then a short run
 # of each fuzz target, then the Debian packages: built with dpkg-buildpackage in a temporary copy, linted,

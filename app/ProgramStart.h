@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, "devicelist [FOLDER]": a programmer folder to read instead of the program's
 // own; --help and --version print and end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: the command line (app/ProgramStart.h), the application, the main window (on the folder
 // the command line names, if any), the report object, then the message loop until the main window closes.
 // Objects end in the reverse order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser speed on one catalogue: search keystrokes, the closest search for a marking, column sorts, the
 // export, candidate builds, the diff against a later version.
 // The catalogue comes from CHIP_BENCH_CATALOGUE; words from CHIP_BENCH_PART_WORD, CHIP_BENCH_MFR_WORD;

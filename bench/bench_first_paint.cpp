@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start of a whole process to the first painted list, for the window and for a minimal Qt Widgets
 // program (a main window holding an empty QTableView) that anchors it on the same machine:
 //

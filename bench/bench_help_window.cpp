@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the help file and showing a topic with pictures in the real help window, offscreen, as Device
 // Help does for a file it has not read yet: reading and parsing the file, the topic's text, decoding its
 // picture, building the document and the first paint. Prints one table with reading the file into memory

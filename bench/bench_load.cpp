@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading CHIP.BIN (read, parse, build the lookup indexes) against its anchor, reading the same file into
 // memory, measured in the same run. Prints Google Benchmark's lines, then one table with the ratio and,
 // when bench/load.sh passes it, the peak memory of a loading process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the catalogue of a data folder once and prints the peak resident memory of this process in KiB.
 // Run on its own (bench/load.sh does), so the figure holds nothing but the program and one loaded catalogue.
 #include "core/catalogue/ChipBinThr.h"

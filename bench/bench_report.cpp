@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preview of the printed device list over a generated list: time to the first page on screen, to the last
 // page, and, as an anchor, the time that walking every row through the need-data handler takes (what a
 // preview that laid out every page first would pay at the least); then the peak memory of the process.

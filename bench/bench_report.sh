@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Preview of the printed device list for 1,000, 100,000 and 1,000,000 generated rows, one process each so
 # that each peak memory is its own. Usage: bench/bench_report.sh [build folder] [catalogue]
 # With a catalogue (e.g. build/bench-data/CHIP-1M.BIN) the rows come from it through the row producer.

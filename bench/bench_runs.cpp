@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes in turns, so that a busy machine's noise falls on all of them alike:
 //
 //   bench_runs RUNS OUTPUT -- COMMAND ARGS... [-- COMMAND ARGS...]...

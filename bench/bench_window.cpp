@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window offscreen on a large catalogue and prints one table: start to the first
 // painted list, a keystroke in the search box to the repainted list, a header click to the repainted
 // sorted list, and the memory of the process, with reading the file as the anchor of the same run.

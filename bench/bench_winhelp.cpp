@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a large help file (about 2 MB, made by our writer) and producing one topic, as Device Help
 // does on each request for a file it has not read yet. Goal: at most 100 ms for open plus topic.
 #include "core/winhelp/WinHelpFile.h"

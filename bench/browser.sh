@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Browser speed at a million devices, with anchors measured in the same run on the same rows:
 # search keystrokes and the closest search for a chip marking against grep -F -c, column sorts against
 # LC_ALL=C sort of that field of the export, the export against cp of the exported file, candidate builds;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts (sourced): the build folder from $1 (default build), the data folder
 # $data in it and the 1,000,000-device catalogue $cat (chipgen seed 1), made when absent; LC_ALL=C; and
 # ms and ratio for the tables.

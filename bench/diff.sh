@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # chipbin diff at a million devices, as a whole process, beside cmp of the same two files measured in the
 # same run: the 1,000,000-device catalogue (chipgen seed 1) against a later version of it (chipgen
 # --revision 1: about 1% of the devices dropped, 2% changed, 1% added) and against an identical copy

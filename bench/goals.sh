@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every speed goal in one table: goal, measure, ours, anchor, ratio (ours / anchor), limit, met. Whole
 # processes are timed with bench_runs, each command and its anchor in turns, RUNS rounds (median wall time;
 # the processor time, user + system, beside it); in-process figures are medians of Google Benchmark

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Loading benchmark: builds, makes the 1,000,000-device catalogue build/bench-data/CHIP-1M.BIN when it is
 # absent (the same file bench/browser.sh uses), measures the peak memory of a process that loads it, then
 # times the load against reading the same file and prints one table.

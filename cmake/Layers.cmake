@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # chip_layer(<target> <folder> [QT] [USES <target>...])
 #
 # One folder of the tree as one static library: every .h and .cpp in the folder. The library sees its own

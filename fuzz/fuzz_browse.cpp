@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as a CHIP.BIN file through the loader, then what a user does next: the
 // boxes, candidates, name searches, sorts of every column both ways, manufacturer jumps, the export lines
 // and the printed rows (tests/support/UserPath.h). The input's bytes also choose the user's steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as a CHIP.BIN file through the loader, then every lookup of every device.
 // The bytes go through a real file so that the whole path runs: lead byte, version text, header, image.
 #include "core/catalogue/ChipBinThr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes through the help-file reader, and everything the viewer and chipbin reach
 // in what opens: topics, pictures (the picture files and those in topic text), contexts and keywords.
 // Inputs that fail or find faults belong in tests/corpus/winhelp.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the man page made from chipbin's help carries every subcommand and every option of every help
 # text, and (where groff is installed) that it formats without warnings.
 # Usage: check-man.sh CHIPBIN MANPAGE.gz

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the man page chipbin.1 from the help texts of the built chipbin, so that the two never differ:
 # "chipbin --help" gives the name, synopsis, options and the closing sections (exit status, files,
 # examples), each "chipbin SUBCOMMAND --help" one subsection of SUBCOMMANDS.

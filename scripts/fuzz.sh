@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for N seconds (default 20), seeded
 # with its corpus folder tests/corpus/<name without fuzz_> (fuzz_browse: also tests/corpus/catalogue; read
 # only: new inputs go to build-fuzz/corpus-<name>). A crash leaves its input in build-fuzz/ and makes this script fail.

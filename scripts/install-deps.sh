@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, running and testing need on Debian 12, when it is missing.
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev make pkg-config

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the demo catalogue (about 50,000 devices of 800 manufacturers) in the program's bin/ folder when
 # it is absent, and the device help file Device.hlp beside the program when that is absent.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages (debian/) as a distribution would, with dpkg-buildpackage, from a copy of this
 # checkout in a temporary folder, so that neither the checkout nor its parent gets any build product; lints
 # them with lintian (any error or warning fails); runs the installed-package tests of debian/tests with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures from the real program on a virtual X server: docs/main-window.png (a search
 # typed, a row clicked), docs/print-preview.png (the "Preview..." button pressed) and docs/device-help.png
 # (a row clicked, then Device Help: the device's topic with its picture). The program reads

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program of the build folder given as $1 on the catalogue in its bin/ folder. Without a
 # display it says how to run the program under a virtual X server, and shows the catalogue's summary.
 set -euo pipefail

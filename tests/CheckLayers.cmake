@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the build's compile commands and checks that the folders are layers: no source under core/ is
 # compiled with Qt's headers, every source under gui/ is, and each folder is compiled as part of one
 # library only. Run by ctest: cmake -DCOMMANDS=<compile_commands.json> -DSOURCE=<tree> -P CheckLayers.cmake

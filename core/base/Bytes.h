@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds-checked reads over file bytes. Every read of catalogue or help-file bytes goes through here:
 // a read that would cross the end gives 0 (or an empty/absent text) instead of touching memory past it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a file by name in a folder on case-sensitive and case-insensitive file systems alike.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file so that a failure leaves any old file as it was: the new text goes to a temporary file
 // beside the target and takes the target's place only once it is complete and on disk. What is not a
 // file to replace (a device, pipe or socket, an open descriptor) is written where it stands.

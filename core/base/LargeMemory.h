@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory for large, long-lived arrays: the catalogue's image and the lists of a million rows.
 //
 // Blocks of a few megabytes and more are mapped on their own, aligned to 2 MiB and advised into huge pages

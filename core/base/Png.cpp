@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/Png.h"
 
 #include "core/base/Bytes.h"

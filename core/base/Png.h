@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files from RGBA pixels, for the pictures that `chipbin help --pictures` writes. zlib packs the rows;
 // the rest (chunks, CRCs) is written here.
 #pragma once

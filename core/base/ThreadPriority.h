@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The priority of work that only prepares for later: it should take no time from the thread that answers
 // the user.
 #pragma once

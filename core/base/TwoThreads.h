@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work cut in two parts that run at once, the second on a thread kept for it: long searches and sorts
 // use both cores of a machine that has two.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue texts are Windows-1252 bytes. These turn them into Unicode at the edges (screen, CSV, JSON)
 // and turn typed text back into catalogue bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closest search for a text that finds no part: a chip's full marking ("AT28C256-15PU") holds an
 // ordering suffix that no part number of the catalogue holds ("AT28C256"). Each part word that no
 // candidate's part key holds is cut from its end to its longest leading piece of at least MinPieceLength

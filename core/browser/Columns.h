@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column table: each device list column described once, with its captions, widths and places in every
 // output that shows it (the list, the export file, the printed list, chipbin's options, CSV and JSON) and
 // the way its sort keys are built. The consumers read the table and keep no caption or width of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's state over one loaded catalogue: the candidate list of the hardware filters, the found
 // list and manufacturer list of the name search, and the sort state. The window and chipbin both drive
 // the browser through this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device paired with its manufacturer: the entries of CandidateList and FoundList.
 #pragma once
 

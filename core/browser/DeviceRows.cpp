@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/browser/DeviceRows.h"
 
 #include "core/base/ThreadPriority.h"

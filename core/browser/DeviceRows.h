@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a device list row, built from the catalogue lookups on every request, and the row order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three hardware filter boxes (adapter, daughter/socket board, package) as positions, their items,
 // the cascade between them and the candidate list they select.
 #pragma once

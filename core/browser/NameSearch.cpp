@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/browser/NameSearch.h"
 
 #include "core/base/TwoThreads.h"

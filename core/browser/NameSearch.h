@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name search: words of the search text classified against manufacturer names, manufacturer words
 // matched at word starts, part words found anywhere in part numbers, in And or Or mode.
 #pragma once

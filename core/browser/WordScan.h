@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a word in a long run of bytes: the part keys of a whole catalogue, or its image.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FindUpperWord's loop with AVX2: compiled for processors that have it, chosen at run time.
 #include "core/browser/WordScan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue: the record stream of CHIP.BIN in one buffer, its nine tables of record references,
 // the count header and version text, the loader body and the lookups over the loaded tables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CHIP.BIN record stream: record lengths and typed views of single records. Kinds and the places of
 // their fields are in ChipLayout.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each field of CHIP.BIN lies: the count header after the version text, and every field of every
 // record kind, counted from the record's kind byte. The record views (and through them the loader and
 // chipbin dump), ChipWriter (and through it chipgen) and chipgen's hand-made corpus records take their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds CHIP.BIN bytes from readable calls: the fixtures of the tests and the generator's output.
 // Header counts follow what was written (the empty-manufacturer rule applied, nothing after an End
 // record counted) unless a test sets them.

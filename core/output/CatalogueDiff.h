@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What changed between two versions of a catalogue, row by row: the rows of each as the unfiltered list
 // shows them (devices before the first manufacturer are no rows), paired by manufacturer name and part
 // number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content of Device.hlp made from a catalogue: one topic per distinct non-zero device help context.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of a device topic in the demo's help file: the device's package drawn from above (its outline,
 // pins and the mark of pin 1) where it sits in the programmer's ZIF socket, directly or on a converter
 // board, with the package's name; pin 1 is a hotspot that opens a popup on inserting devices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the printed list reads from the main window: its rows as they are shown now, and the catalogue
 // version. The main window implements it over its device list.
 #pragma once

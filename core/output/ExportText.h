@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device list as text: the export file (fixed-column lines, CR LF, bytes as stored), CSV and JSON,
 // written in blocks; the export file so that a failed export leaves any old file as it was
 // (core/base/FileReplace.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small rasteriser for metafile pictures: filled polygons (alternate or winding), wide lines, text in
 // a built-in pixel font, and scaled images, on an RGBA image. Coordinates are pixels; everything is
 // clipped to the image. Work is capped so that a damaged picture cannot keep it busy for long.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compressed integers of topic records and pictures, written (Cursor reads them): the value shifted
 // left by one, in the short form when it fits, else with the lowest bit set in the long form.
 #pragma once

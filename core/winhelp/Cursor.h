@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the fields of a structure in order, including the compressed integers that topic records and
 // pictures use; reading past the end clears Ok and gives 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two container layers of a help file: its internal file system (a directory of named internal
 // files) and the B+ trees that several internal files are made of.
 #pragma once

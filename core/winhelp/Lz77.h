@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LZ77 variant of help files: a flag byte governs the next eight items, lowest bit first; a clear bit
 // is one literal byte, a set bit a u16 w meaning "copy (w >> 12) + 3 bytes from (w & 0xFFF) + 1 back".
 #pragma once

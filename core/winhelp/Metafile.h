@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows metafile pictures drawn into pixels: the records that help files' drawings use (lines,
 // polylines, polygons, rectangles, rounded rectangles, ellipses, text, bitmaps; pens, brushes, fonts,
 // the window's origin and extent, saved states). The metafile's window is scaled to the picture's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phrase compression of topic text: a table of phrases, and codes in the text that stand for them.
 // Old style (|Phrases, 3.x) and Hall style (|PhrIndex + |PhrImage, 4.0).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/winhelp/Picture.h"
 
 #include "core/winhelp/Cursor.h"

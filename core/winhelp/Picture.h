@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of help files. A picture file (|bm<n>, an SHG or MRB container) or a picture embedded in topic
 // text holds one or more pictures of the same drawing (for screens of different resolutions), each a
 // bitmap (DDB or DIB of 1, 4, 8, 16, 24 or 32 bits a pixel, with its palette) or a metafile, packed in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture half of the help writer: SHG and MRB containers of bitmaps and metafiles, packed in each
 // of the four ways, and the metafiles of picture fixtures.
 #include "core/base/Bytes.h"

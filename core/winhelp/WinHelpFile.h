@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A WinHelp (.hlp) file read into memory: its title, its topics with their titles and text, the numeric
 // context map, the context-name index and the keyword index. Help files are outside input: every read
 // is bounds-checked, sizes are capped, damage gives a WinHelpError at open or a shortened topic later.

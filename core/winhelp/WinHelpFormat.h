@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WinHelp (.hlp) format as the reader and the writer both see it: magic numbers, where the fields of
 // each structure lie (counted from the structure's start), internal file names, topic record types and
 // the formatting command bytes of topic text. All integers are little-endian.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/winhelp/WinHelpWriter.h"
 
 #include "core/base/Bytes.h"

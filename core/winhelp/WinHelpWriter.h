@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes WinHelp 3.1 (or 4.0) files from readable calls: the fixtures of the tests, the benchmark's
 // large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC
 // (LZ77-packed or plain), |CTXOMAP, |CONTEXT, |TTLBTREE, |KWBTREE, |KWDATA and |KWMAP, and pictures

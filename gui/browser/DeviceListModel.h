@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The models behind the main window's two lists. DeviceListModel is the virtual device list: it holds
 // only an item count and builds each row from the found list through the core's row producer when the
 // view asks for it. ManufacturerListModel shows the search's manufacturer list as it stands.

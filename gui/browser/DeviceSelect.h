@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the filter boxes and the search box on the top panel, the manufacturer list, the
 // virtual device list and the status bar. The handlers read their controls, call the browser core and
 // show what it returns.

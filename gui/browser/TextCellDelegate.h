@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painter of the main window's list cells. Both lists show one line of plain text per cell (the
 // device list with its row mark before the manufacturer) and no other item roles; this delegate draws
 // exactly that as the style would, but keeps each text's laid-out glyphs (and its shortened form where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text export command of the main window: the save dialog, then the core's export writer.
 #pragma once
 

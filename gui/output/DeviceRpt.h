@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list output of the main window: the printed device list (the report definition and its handlers;
 // the engine in gui/platform/Report.h lays the pages out, previews and prints them) and, through
 // gui/output/DeviceExport.h, the text export command.

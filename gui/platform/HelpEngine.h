@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program asks of a help engine: show a topic by its context number, or open the keyword
 // search. The window calls CurrentHelpEngine(); tests put a recorder in its place with SetHelpEngine.
 #pragma once

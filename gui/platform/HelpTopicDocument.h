@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A help topic as a QTextDocument: paragraphs with their fonts (mapped to fonts that exist here),
 // alignment, indents, spacing, tab stops and borders; tables with their column widths; pictures inline or
 // floating at the left or right margin; jumps, popups and jumps into other files as links. Lengths of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: one topic at a time with its title and formatted text (fonts, paragraph formats,
 // tables, pictures with their hotspots), its non-scrolling region kept at the top, jumps within the file,
 // popups beside the link, back navigation, and the keyword index (a search box over the keywords; a keyword

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the main window, drawn in code: the device list's small images and the button glyphs.
 #pragma once
 

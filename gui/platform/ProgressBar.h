@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A progress bar for work that reports often. Setting a value only records it and schedules a repaint, at
 // most one a frame (16 ms): QProgressBar repaints synchronously on every change, and even a scheduled
 // repaint per change costs more than a small step of the work that reports it.

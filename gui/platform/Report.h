@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our small banded report engine: a report holds page settings and bands (page header, column header,
 // detail, page footer); bands hold labels, images and page-number fields placed in millimetres. A
 // generation asks the program for its data through two handlers and lays pages out; pages are painted on

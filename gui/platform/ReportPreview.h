@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report engine's preview window: one page at a time, zoom, paging, printer setup, printing and saving
 // as PDF. Pages are laid out when they are shown, each by a generation of its own, so that a report of any
 // length opens at once and holds no more than the page in view. It opens on the default printer's paper;

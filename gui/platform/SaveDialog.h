@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save-file dialog, and the hook through which tests answer it.
 #pragma once
 

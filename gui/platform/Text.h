@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue texts are 8-bit bytes; they become QString only where they are drawn, and typed text becomes
 // bytes again before the core compares it with them.
 #pragma once

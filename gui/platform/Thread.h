@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A worker thread: Synchronize runs a call on the main thread while the worker waits, the end handler runs
 // once on the main thread after the body, and the thread object releases itself (and what its body owns)
 // after that.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default help engine: reads WinHelp files with the core reader and shows them in one HelpViewer.
 #pragma once
 

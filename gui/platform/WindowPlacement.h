@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program's large windows (the main window, the print preview) come up on the screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash window shown while the catalogue loads: it starts the loader on its first showing, moves
 // its progress bar as the loader reports, runs the load check when the loader ends and closes with the
 // check's result. It refuses to close before then, so the main window never reads a catalogue that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/ThreadPriority.h"
 #include "core/browser/DeviceBrowser.h"
 #include "core/catalogue/ChipWriter.h"

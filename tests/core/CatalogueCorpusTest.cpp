@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The damaged-catalogue corpus (tests/corpus/catalogue, made by tests/corpus/make-catalogue-corpus.sh and
 // grown by the fuzzer) through the loader, every lookup of every device, the load check and chipbin.
 // Nothing may crash or read past the image; the sanitizer build of this test is what proves the latter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What changed between two catalogues: rows paired by manufacturer name and part number, repeated rows
 // first with first, the compared columns by their texts.
 #include "core/output/CatalogueDiff.h"

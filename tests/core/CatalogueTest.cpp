@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/catalogue/ChipBinThr.h"
 #include "core/catalogue/ChipWriter.h"
 #include "support/CatalogueFixture.h"

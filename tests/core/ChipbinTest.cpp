@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: exit codes, messages and the list through the same core as the program.
 #include "core/catalogue/ChipWriter.h"
 #include "core/output/ExportText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated demo catalogue: the same seed gives the same bytes, the tool writes what the generator
 // library (which the benchmarks use) makes, and the file holds the cases the browser must show (loaded
 // through the real loader, the header matching the tables).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closest search for a text that finds no part: which words are cut, to which pieces, and what the
 // new text finds, with scans of the image and with each candidate's key tested.
 #include "core/browser/DeviceBrowser.h"

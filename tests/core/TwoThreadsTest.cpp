@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work cut in two parts: both run at once, the second always on the same kept thread of the caller, nested
 // calls on threads of their own, and a failing part reaches the caller after both have ended.
 #include "core/base/TwoThreads.h"

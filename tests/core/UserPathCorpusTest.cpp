@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both catalogue corpora (tests/corpus/catalogue and the inputs the whole-path fuzzer kept in
 // tests/corpus/browse) through what a user does after loading. Nothing may crash, hang or break a rule;
 // the sanitizer build of this test is what proves nothing reads outside the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help-file reader on real files made by the help compilers (see the README beside them).
 #include "core/winhelp/WinHelpFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged help files (tests/corpus/winhelp, grown by fuzz/fuzz_winhelp.cpp) through the whole reader:
 // each either opens or gives an error message, and every topic, picture, context and keyword of those
 // that open can be read. The sanitizer build of this test is what catches a read past a buffer.

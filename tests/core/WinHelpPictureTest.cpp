@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of help files on fixtures of our writer (every container, bitmap kind, bit depth and packing,
 // metafiles, hotspots, damage) and on the real sample files; the PNG files chipbin writes from them.
 #include "core/base/Png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help-file reader on files made by our writer: round trips, edge cases and damaged files.
 #include "core/winhelp/Lz77.h"
 #include "core/winhelp/Phrases.h"

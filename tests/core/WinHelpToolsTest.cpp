@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help file made from a catalogue (chiphelp's content) and `chipbin help` on a written file.
 #include "core/catalogue/ChipWriter.h"
 #include "core/output/DeviceHelp.h"

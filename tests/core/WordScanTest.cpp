@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding an upper-cased word in a run of bytes, a to z read as A to Z: every vector loop the processor
 // has and the whole function agree with a byte-by-byte search, and none reads past the end of the data.
 #include "core/browser/WordScan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export command through its dialog hooks: the file's bytes, replacing, cancelling and failures.
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/MessageBox.h"

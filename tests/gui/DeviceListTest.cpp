@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual device list: rows made on demand, header clicks with their glyphs and directions, the
 // manufacturer jump, and a row whose type cannot be named.
 #include "gui/platform/Icons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed device list, checked page by page through a device that records what is drawn.
 #include "gui/output/DeviceRpt.h"
 #include "gui/platform/ReportPreview.h"

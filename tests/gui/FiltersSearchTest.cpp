@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware filter boxes with their cascade, and the name search typed into the search box.
 #include "support/WindowFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window on topics with pictures, character and paragraph formats, tables, a non-scrolling
 // region, popups, picture hotspots and jumps into other files.
 #include "gui/platform/HelpViewer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: --help and --version before any application, a programmer folder to read
 // instead of the program's own (its names in any letter case), and the folders and options it refuses.
 #include "app/ProgramStart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection display, the popup captions, the assign commands, device help, and the two output
 // commands of the main window.
 #include "gui/platform/HelpEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long seeded run of user actions against the real main window: typing and erasing in the search box,
 // the three filter boxes, header clicks, row clicks and arrow keys, clearing the selection, the popup's
 // assign commands, manufacturer clicks, And/Or, the print preview (with actions while it is open), Device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: the splash and its load check, the caption, the filled boxes and the first paint, the
 // missing catalogue, and the quit question.
 #include "gui/platform/ProgressBar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252 bytes to QString and back.
 #include "gui/platform/Text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads catalogue bytes made by ChipWriter (or raw bytes) through the real loader, from a file in a
 // temporary folder.
 #pragma once

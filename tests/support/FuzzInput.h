@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz targets read their input through a real file, so that the loader's whole path runs.
 #pragma once
 

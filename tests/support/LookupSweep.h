@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every lookup the browser makes, for every device of a loaded catalogue: the corpus test and the fuzz
 // target both run it over damaged files.
 #pragma once

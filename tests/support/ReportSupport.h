@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles for the printed list: a row source over a vector of rows, and a paint device that records
 // what is drawn on it, page by page, in millimetres.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user does with a catalogue once it has loaded, as one routine over any loaded catalogue: the
 // corpus test and the whole-path fuzz target both run it.
 #pragma once

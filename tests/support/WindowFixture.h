@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window started on a catalogue written into a temporary program folder, with message boxes
 // recorded and answered, for the window tests (header only: each window test is its own program).
 #pragma once

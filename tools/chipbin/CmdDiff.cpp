@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin diff: what changed between two versions of a catalogue (chip::DiffCatalogues), as text lines or
 // JSON; the exit status says whether anything did, like diff(1).
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin dump: one line per record of the stream, as the loader cuts it.
 #include "Commands.h"
 #include "Common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin help: the topics, numeric contexts, keywords and pictures of a WinHelp file, read through the
 // same reader as the program's help viewer.
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin info: version, header counts, table sizes and the load check of one catalogue.
 #include "Commands.h"
 #include "Common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin list: the device list as the program shows it, through the same filter, search, row and sort
 // rules, as the export text, CSV or JSON; or its manufacturer list or status text.
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each subcommand adds itself to the command line; main calls these in turn.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the chipbin subcommands share: loading a named catalogue file and reporting usage errors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipbin: the device catalogue on the command line, through the same core as the program.
 #include "Commands.h"
 #include "Common.h"

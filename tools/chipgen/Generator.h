@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Invented but realistic device catalogues for the demo, the benchmarks and the tests, built with
 // chip::ChipWriter (the chipgenlib library; chipgen is its command line).
 // The output depends on the options alone: the same seed gives the same bytes on every machine (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chipgen: writes invented device catalogues (demo and benchmark data) and the catalogue corpus.
 #include "Corpus.h"
 #include "Generator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // chiphelp: writes the device help file (Device.hlp) for a catalogue, one topic per help context.
 #include "core/catalogue/ChipBinThr.h"
 #include "core/output/DeviceHelp.h"
