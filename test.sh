@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the normal build, then every test again (the
 # window tests too, offscreen) built with AddressSanitizer and UndefinedBehaviorSanitizer, then a short run
-# of each fuzz target, then the Debian packages: built with dpkg-buildpackage in a temporary copy, linted,
-# installed, started and purged (as root or through sudo).
+# of each fuzz target, then the Debian packages: the source and binary packages built with dpkg-buildpackage
+# in a temporary copy, linted, built again from the source package elsewhere and compared byte for byte, their
+# installed-package tests (debian/tests) run by autopkgtest, then purged (as root or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -13,6 +14,6 @@ scripts/build.sh build-asan -DCHIP_SANITIZE=ON -DCHIP_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j2)
 # The fuzz targets, 15 seconds each, seeded from the corpus.
 scripts/fuzz.sh 15
-# The Debian packages (debian/): built, lintian-clean, installed, chipbin and the program started, purged;
-# the .deb files are left in build/.
+# The Debian packages (debian/): built, lintian-clean, reproducible, autopkgtest, purged; the .deb files are
+# left in build/.
 scripts/package-test.sh build
