@@ -164,7 +164,9 @@ void WinHelpFile::ReadSystem(ByteSpan system) {
         lz77_ = (flags & (SystemFlags::Lz77 | SystemFlags::Lz77Small)) != 0;
         blockSize_ = (flags & SystemFlags::Lz77Small) ? SmallTopicBlockSize : TopicBlockSize;
     }
-    unpackedBlockSize_ = lz77_ ? PackedBlockSpan : blockSize_ - TopicBlockField::Size;
+    // 3.0 positions count the bytes of |TOPIC itself; later ones count PackedBlockSpan per block, packed
+    // or not (UnpackTopicBlocks checks a plain file's second block for the older count).
+    positionSpan_ = minor_ <= LastMinor30 ? blockSize_ : PackedBlockSpan;
 }
 
 void WinHelpFile::ReadPhrases() {
@@ -211,11 +213,19 @@ void WinHelpFile::ReadFonts() {
 
 void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
     const size_t capacity = blockSize_ - TopicBlockField::Size;
+    if (!lz77_ && minor_ > LastMinor30 && topic.Has(blockSize_, TopicBlockField::Size)) {
+        // A plain file whose second block starts its first link within one block's room of data counts
+        // positions by that room, as files of some writers do.
+        const uint32_t first = topic.U32(blockSize_ + TopicBlockField::FirstTopicLink);
+        if (first != NoTopic && first >= TopicBlockField::Size + capacity &&
+            first < TopicBlockField::Size + 2 * capacity)
+            positionSpan_ = capacity;
+    }
     for (size_t off = 0; off < topic.Size(); off += blockSize_) {
         const ByteSpan body = topic.Sub(off, blockSize_).Sub(TopicBlockField::Size);
         Block b{topicData_.size(), 0};
         if (lz77_) {
-            b.Size = Lz77Unpack(body, topicData_, unpackedBlockSize_);
+            b.Size = Lz77Unpack(body, topicData_, PackedBlockSpan);
         } else {
             b.Size = std::min(body.Size(), capacity);
             topicData_.insert(topicData_.end(), body.Data(), body.Data() + b.Size);
@@ -227,17 +237,11 @@ void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
 }
 
 std::optional<size_t> WinHelpFile::PosToIndex(uint32_t pos) const {
-    size_t block, offset;
-    if (minor_ <= LastMinor30) {
-        block = pos / blockSize_;
-        offset = pos % blockSize_;
-        if (offset < TopicBlockField::Size) return std::nullopt;
-        offset -= TopicBlockField::Size;
-    } else {
-        if (pos < TopicBlockField::Size) return std::nullopt;
-        block = (pos - TopicBlockField::Size) / unpackedBlockSize_;
-        offset = (pos - TopicBlockField::Size) % unpackedBlockSize_;
-    }
+    // 3.0 positions count the block headers too, so that one within a header points at nothing.
+    if (pos < TopicBlockField::Size) return std::nullopt;
+    const size_t block = (pos - TopicBlockField::Size) / positionSpan_;
+    const size_t offset = (pos - TopicBlockField::Size) % positionSpan_;
+    if (minor_ <= LastMinor30 && offset >= blockSize_ - TopicBlockField::Size) return std::nullopt;
     if (block >= blocks_.size() || offset >= blocks_[block].Size) return std::nullopt;
     return blocks_[block].Start + offset;
 }
@@ -274,8 +278,7 @@ void WinHelpFile::WalkTopics() {
         // The last link ends the chain and carries nothing to show.
         if (next == 0 || next == NoTopic) break;
         if (length1 < LinkField::Size || blockSize < length1 || !data.Has(*at, blockSize)) break;
-        const size_t linkBlock =
-            minor_ <= LastMinor30 ? pos / blockSize_ : (pos - TopicBlockField::Size) / unpackedBlockSize_;
+        const size_t linkBlock = (pos - TopicBlockField::Size) / positionSpan_;
         if (linkBlock != block) {
             block = linkBlock;
             characters = 0;
@@ -283,7 +286,7 @@ void WinHelpFile::WalkTopics() {
         records_.push_back({*at, pos, type});
         if (type == RecordType::TopicHeader) {
             Topic t;
-            t.Offset = minor_ <= LastMinor30 ? uint32_t(topics_.size())
+            t.Offset = minor_ <= LastMinor30 ? uint32_t(FirstTopicNumber30 + topics_.size())
                                              : uint32_t(block * TopicOffsetBlockStep + characters);
             const std::string data2 = LinkData2(records_.size() - 1);
             t.Title = data2.substr(0, data2.find('\0'));

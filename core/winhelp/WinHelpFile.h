@@ -117,7 +117,8 @@ struct TopicText {
 };
 
 struct Topic {
-    uint32_t Offset = 0; // the topic offset of its start (what contexts and keywords point at)
+    // The topic offset of its start (what contexts and keywords point at); in 3.0 files its topic number.
+    uint32_t Offset = 0;
     std::string Title;
     size_t FirstRecord = 0; // its text records: records_[FirstRecord, EndRecord)
     size_t EndRecord = 0;
@@ -211,7 +212,7 @@ private:
     int minor_ = 0;
     bool lz77_ = false;
     size_t blockSize_ = TopicBlockSize;
-    size_t unpackedBlockSize_ = 0; // what a TOPICPOS divides by
+    size_t positionSpan_ = PackedBlockSpan; // how far a topic position moves from one block to the next
     PhraseTable phrases_;
     std::vector<FontSpec> fonts_;
     std::vector<uint8_t> topicData_;

@@ -46,6 +46,10 @@ constexpr char KeywordMap[] = "|KWMAP";
 constexpr char Phrases[] = "|Phrases";
 constexpr char PhraseIndex[] = "|PhrIndex";
 constexpr char PhraseImage[] = "|PhrImage";
+constexpr char TopicMap30[] = "|TOMAP";
+constexpr char AKeywordTree[] = "|AWBTREE";
+constexpr char AKeywordData[] = "|AWDATA";
+constexpr char AKeywordMap[] = "|AWMAP";
 } // namespace FileName
 
 // --- B+ trees (the directory, |CONTEXT, |TTLBTREE, |KWBTREE) ----------------------------------------
@@ -123,8 +127,13 @@ constexpr uint16_t Lz77Small = 0x08; // 2 KB blocks, LZ77-packed
 
 constexpr size_t TopicBlockSize = 4096;
 constexpr size_t SmallTopicBlockSize = 2048; // 3.0, and flags Lz77Small
-// A position (after 3.0) counts the unpacked stream in steps of this many bytes per LZ77-packed block.
+// A position (after 3.0) is 12 + block * PackedBlockSpan + the offset in the block's data, packed or not;
+// in 3.0 it is the byte of |TOPIC itself (12 + block * block size + offset).
+
 constexpr size_t PackedBlockSpan = 0x4000;
+// 3.0 names topics by number (|CONTEXT, |CTXOMAP, keywords); the first topic is number 16, and |TOMAP
+// gives the position of each number's topic header (entry 0: the contents topic).
+constexpr uint32_t FirstTopicNumber30 = 16;
 // A topic offset: its block times this, plus the characters of text before it in that block.
 constexpr uint32_t TopicOffsetBlockStep = 0x8000;
 
@@ -155,7 +164,9 @@ constexpr uint8_t Text = 0x20;
 constexpr uint8_t Table = 0x23;
 } // namespace RecordType
 
-// Link data 1 of a topic header (after 3.0); link data 2 holds the title, then its macros.
+// Link data 1 of a topic header (after 3.0); link data 2 holds the title, then its macros. A 3.0 header
+// has only the first three fields (size, browse back and forward as topic numbers).
+constexpr size_t TopicHeader30Size = 12;
 namespace TopicHeaderField {
 constexpr size_t BlockSize = 0; // the whole topic's bytes
 constexpr size_t BrowseBack = 4;

@@ -1,11 +1,13 @@
-// Writes WinHelp 3.1 (or 4.0) files from readable calls: the fixtures of the tests, the benchmark's
-// large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC
-// (LZ77-packed or plain), |CTXOMAP, |CONTEXT, |TTLBTREE, |KWBTREE, |KWDATA and |KWMAP, and pictures
-// (|bm<n> files and pictures in topic text, SHG or MRB), laid out as the help compilers lay them out.
-// No phrase compression or macros.
+// Writes WinHelp 3.0, 3.1 or 4.0 files from readable calls: the fixtures of the tests, the benchmark's
+// large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC (4 KB
+// or 2 KB blocks, LZ77-packed or plain, old or Hall phrase compression), |CTXOMAP, |CONTEXT, |TOMAP (3.0),
+// |TTLBTREE, keyword indexes (|KWBTREE, |KWDATA, |KWMAP and the A-keywords' |AWBTREE...), pictures (|bm<n>
+// files and pictures in topic text, SHG or MRB), embedded windows and buttons, and macro hotspots, laid
+// out as the help compilers lay them out.
 #pragma once
 
 #include "core/base/FileReplace.h"
+#include "core/winhelp/PhraseWriter.h"
 #include "core/winhelp/Picture.h"
 #include "core/winhelp/WinHelpFile.h"
 #include "core/winhelp/WinHelpFormat.h"
@@ -91,10 +93,14 @@ struct TopicSpec {
 class WinHelpWriter {
 public:
     WinHelpWriter& Title(std::string title);
-    // Minor version: 21 (3.1, the default) or 33 (4.0).
+    // Minor version: 15 (3.0: 2 KB plain topic blocks, no tables), 21 (3.1, the default) or 33 (4.0).
     WinHelpWriter& Minor(uint16_t minor);
-    // LZ77-packed topic blocks (flags 4, the default) or plain ones (flags 0).
+    // LZ77-packed topic blocks (flags 4, the default) or plain ones (flags 0); not in 3.0.
     WinHelpWriter& Packed(bool packed);
+    // 2 KB LZ77-packed topic blocks (flags 8) instead of 4 KB ones; plain blocks after 3.0 are 4 KB.
+    WinHelpWriter& SmallBlocks(bool small);
+    // Phrase compression of the topic texts; Hall only in 4.0 files.
+    WinHelpWriter& Phrases(PhraseStyle style);
     WinHelpWriter& Topic(TopicSpec topic);
     // A |CTXOMAP entry as it is, e.g. one whose offset is -1 (no topic).
     WinHelpWriter& RawNumber(uint32_t number, uint32_t offset);
@@ -110,6 +116,8 @@ private:
     std::string title_ = "Help";
     uint16_t minor_ = Minor31;
     bool packed_ = true;
+    bool smallBlocks_ = false;
+    PhraseStyle phrases_ = PhraseStyle::None;
     std::vector<TopicSpec> topics_;
     std::vector<std::pair<uint32_t, uint32_t>> rawNumbers_;
     std::vector<std::pair<int, PictureSpec>> pictures_;
