@@ -44,6 +44,18 @@ struct PicturePlace {
     bool operator==(const PicturePlace&) const = default;
 };
 
+// An embedded window or button of topic text ({ewc}, {button}, {mci}): shown as a button with its label,
+// or with the picture file |bm<Picture> when the label names one. Macro is what a button runs (empty for
+// a window, whose program is never started).
+struct ButtonPlace {
+    PicturePlace::Placement Align = PicturePlace::Inline;
+    std::string Label{};
+    std::string Macro{};
+    int Picture = -1;
+
+    bool operator==(const ButtonPlace&) const = default;
+};
+
 // A run of text with one formatting; Text is bytes of the file's code page (Windows-1252 for ours).
 // Tabs are '\t', line breaks inside a paragraph '\n'. A run that holds a picture has no text.
 struct TextRun {
@@ -55,6 +67,8 @@ struct TextRun {
     bool Popup = false;             // the link opens its topic in a popup window
     std::string External{};         // a jump into this other help file (Link is empty)
     std::optional<PicturePlace> Picture{};
+    std::string Macro{}; // a macro hotspot: the macro the text stands for (Link is empty)
+    std::optional<ButtonPlace> Button{};
 
     bool operator==(const TextRun&) const = default;
 };
@@ -112,7 +126,7 @@ struct TopicText {
     std::vector<TableFormat> Tables{};
 
     // Paragraphs joined by '\n', table cells of one row by '\t'; a picture stands as "[picture bm<n>]"
-    // ("[picture]" when embedded).
+    // ("[picture]" when embedded), a button or window as "[button LABEL]" ("[button bm<n>]" for a picture).
     std::string PlainText() const;
 };
 
@@ -172,6 +186,12 @@ public:
     static int32_t ContextHash(std::string_view name);
 
     const std::vector<Keyword>& Keywords() const { return keywords_; }
+    // The A-keywords (|AWBTREE, |AWDATA) that ALink macros look up.
+    const std::vector<Keyword>& AKeywords() const { return aKeywords_; }
+    // The topics (ascending, each once) of the keywords or A-keywords named, compared ignoring case.
+    std::vector<int> KeywordTopics(const std::vector<std::string>& names, bool aKeywords) const;
+    // The contents topic (|SYSTEM), else the first; -1 when the file has no topics.
+    int ContentsTopic() const;
 
     const std::vector<FontSpec>& Fonts() const { return fonts_; }
 
@@ -190,7 +210,7 @@ private:
     void UnpackTopicBlocks(ByteSpan topic);
     void WalkTopics();
     void ReadContexts();
-    void ReadKeywords();
+    void ReadKeywords(const char* treeName, const char* dataName, std::vector<Keyword>& out);
 
     std::optional<size_t> PosToIndex(uint32_t pos) const;
     std::string LinkData2(size_t record) const;
@@ -222,6 +242,8 @@ private:
     std::vector<ContextMapEntry> contextMap_;
     std::vector<std::pair<int32_t, uint32_t>> contexts_; // sorted by hash
     std::vector<Keyword> keywords_;
+    std::vector<Keyword> aKeywords_;
+    std::optional<uint32_t> contents_;
 };
 
 } // namespace chip::winhelp

@@ -263,7 +263,9 @@ constexpr uint8_t End = 0xFF;
 // The kind byte after a picture command.
 constexpr uint8_t PictureKind = 0x03;
 constexpr uint8_t PictureWithHotspots = 0x22;
-constexpr uint8_t EmbeddedWindow = 0x05; // a DLL's window or a button: never shown
+constexpr uint8_t EmbeddedWindow = 0x05; // a program's window, a media clip or a button
+// Where an embedded window's text ("!label,macro", "dll,class,data") starts, after three unknown words.
+constexpr size_t ButtonTextAt = 6;
 // What a picture command's data starts with: 0 and a picture file number, or 1 and the picture itself.
 namespace PictureCommandField {
 constexpr size_t Embedded = 0; // u16

@@ -200,8 +200,8 @@ private:
 // comes the string shown before it.
 class ParagraphEncoder {
 public:
-    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts)
-        : d1_(data1), d2_(data2), fonts_(fonts) {}
+    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts, const std::map<int, size_t>& hotspots)
+        : d1_(data1), d2_(data2), fonts_(fonts), hotspots_(hotspots) {}
 
     void Runs(const std::vector<RunSpec>& runs) {
         for (const RunSpec& r : runs) {
@@ -216,7 +216,16 @@ public:
                 font_ = font;
             }
             if (r.Picture) Emit(PictureCommand(*r.Picture));
-            if (!r.Jump.empty()) Emit(JumpCommand(r));
+            if (r.Button) Emit(ButtonCommand(*r.Button));
+            if (!r.Macro.empty()) {
+                Buffer macro{Command::Macro};
+                PutU16(macro,
+                       uint16_t(r.Macro.size() + 4)); // the length counts itself, the command and the NUL
+                PutText(macro, r.Macro);
+                Emit(macro);
+            } else if (!r.Jump.empty()) {
+                Emit(JumpCommand(r));
+            }
             for (char c : r.Text) {
                 if (c == '\t')
                     Emit({Command::Tab});
@@ -225,7 +234,7 @@ public:
                 else
                     pending_.push_back(c);
             }
-            if (!r.Jump.empty()) Emit({Command::EndOfLink});
+            if (!r.Jump.empty() || !r.Macro.empty()) Emit({Command::EndOfLink});
         }
         Emit({Command::ParagraphEnd});
         Emit({Command::End});
@@ -248,22 +257,35 @@ private:
         return jump;
     }
 
-    static Buffer PictureCommand(const PictureUse& p) {
+    static uint8_t PlacementCommand(PicturePlace::Placement align) {
+        return align == PicturePlace::Left    ? Command::PictureLeft
+               : align == PicturePlace::Right ? Command::PictureRight
+                                              : Command::PictureInline;
+    }
+
+    static Buffer ButtonCommand(const ButtonSpec& b) {
+        Buffer data(ButtonTextAt, 0);
+        PutText(data, b.Text);
+        Buffer command{PlacementCommand(b.Align), EmbeddedWindow};
+        PutCompressedLong(command, int32_t(data.size()));
+        command.insert(command.end(), data.begin(), data.end());
+        return command;
+    }
+
+    Buffer PictureCommand(const PictureUse& p) const {
         Buffer data;
         size_t hotspots = 0;
         if (p.Number >= 0) {
             PutU16(data, 0);
             PutU16(data, uint16_t(p.Number));
+            if (auto it = hotspots_.find(p.Number); it != hotspots_.end()) hotspots = it->second;
         } else {
             PutU16(data, 1);
             const Buffer picture = PictureBytes(p.Embedded);
             data.insert(data.end(), picture.begin(), picture.end());
             if (!p.Embedded.Pictures.empty()) hotspots = p.Embedded.Pictures.front().Hotspots.size();
         }
-        Buffer command{p.Align == PicturePlace::Left    ? Command::PictureLeft
-                       : p.Align == PicturePlace::Right ? Command::PictureRight
-                                                        : Command::PictureInline,
-                       hotspots ? PictureWithHotspots : PictureKind};
+        Buffer command{PlacementCommand(p.Align), hotspots ? PictureWithHotspots : PictureKind};
         PutCompressedLong(command, int32_t(data.size()));
         if (hotspots) PutCompressedUShort(command, uint16_t(hotspots));
         command.insert(command.end(), data.begin(), data.end());
@@ -278,6 +300,7 @@ private:
     Buffer& d1_;
     Buffer& d2_;
     FontTable& fonts_;
+    const std::map<int, size_t>& hotspots_; // of the picture files, by number
     std::string pending_;
     uint16_t font_ = 0xFFFF; // none yet: every record states its font
 };
@@ -316,7 +339,8 @@ void PutParagraphSettings(Buffer& d1, const ParagraphFormat& f) {
     }
 }
 
-Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts, bool version30) {
+Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts, bool version30,
+                  const std::map<int, size_t>& hotspots) {
     if (version30 && !p.Cells.empty()) throw std::invalid_argument("help writer: 3.0 files have no tables");
     Record r{version30         ? RecordType::Display30
              : p.Cells.empty() ? RecordType::Text
@@ -328,7 +352,7 @@ Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts, bool v
     Buffer body;
     if (p.Cells.empty()) {
         PutParagraphSettings(body, p.Format);
-        ParagraphEncoder(body, r.Data2, fonts).Runs(p.Runs);
+        ParagraphEncoder(body, r.Data2, fonts, hotspots).Runs(p.Runs);
     } else {
         const size_t columns = std::min<size_t>(p.Cells.size(), 255);
         Put8(body, uint8_t(columns));
@@ -344,7 +368,7 @@ Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts, bool v
             PutU16(body, 0);
             Put8(body, 0);
             PutParagraphSettings(body, p.Format);
-            ParagraphEncoder(body, r.Data2, fonts).Runs(p.Cells[c]);
+            ParagraphEncoder(body, r.Data2, fonts, hotspots).Runs(p.Cells[c]);
         }
         PutU16(body, NoMoreCells);
     }
@@ -683,10 +707,13 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
         throw std::invalid_argument("help writer: Hall phrase compression needs a 4.0 file");
     std::vector<Record> records;
     FontTable fonts;
+    std::map<int, size_t> hotspots;
+    for (const auto& [number, picture] : pictures_)
+        if (!picture.Pictures.empty()) hotspots[number] = picture.Pictures.front().Hotspots.size();
     for (size_t t = 0; t < topics_.size(); ++t) {
         records.push_back(TopicHeader(t, topics_[t].Title, version30));
         for (const ParagraphSpec& p : topics_[t].Paragraphs)
-            records.push_back(TextRecord(p, t, fonts, version30));
+            records.push_back(TextRecord(p, t, fonts, version30, hotspots));
     }
     records.push_back(TopicHeader(topics_.size(), "", version30));
     records.back().Topic = SIZE_MAX;
@@ -752,31 +779,39 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
         titleEntries.push_back({U32Key(offsets[t]), TextKey(topics_[t].Title)});
     files[FileName::TitleTree] = BuildTree(titleEntries, TitleTree).Data;
 
-    std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
-    for (size_t t = 0; t < topics_.size(); ++t)
-        for (const std::string& k : topics_[t].Keywords) {
-            auto& list = keywords[k];
-            if (list.empty() || list.back() != offsets[t]) list.push_back(offsets[t]);
+    // The keyword index and the A-keywords', each a tree, its topic offsets and its map of leaf pages.
+    auto keywordFiles = [&](std::vector<std::string> TopicSpec::*field, const char* treeName,
+                            const char* dataName, const char* mapName) {
+        std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
+        for (size_t t = 0; t < topics_.size(); ++t)
+            for (const std::string& k : topics_[t].*field) {
+                auto& list = keywords[k];
+                if (list.empty() || list.back() != offsets[t]) list.push_back(offsets[t]);
+            }
+        if (keywords.empty() && field != &TopicSpec::Keywords) return;
+        Buffer keywordData;
+        std::vector<TreeEntry> keywordEntries;
+        for (const auto& [k, list] : keywords) {
+            Buffer rest;
+            PutU16(rest, uint16_t(list.size()));
+            PutU32(rest, uint32_t(keywordData.size()));
+            for (uint32_t o : list)
+                PutU32(keywordData, o);
+            keywordEntries.push_back({TextKey(k), rest});
         }
-    Buffer keywordData;
-    std::vector<TreeEntry> keywordEntries;
-    for (const auto& [k, list] : keywords) {
-        Buffer rest;
-        PutU16(rest, uint16_t(list.size()));
-        PutU32(rest, uint32_t(keywordData.size()));
-        for (uint32_t o : list)
-            PutU32(keywordData, o);
-        keywordEntries.push_back({TextKey(k), rest});
-    }
-    const Tree keywordTree = BuildTree(keywordEntries, KeywordTree);
-    Buffer keywordMap;
-    for (auto [first, page] : keywordTree.Leaves) {
-        PutU32(keywordMap, uint32_t(first));
-        PutU16(keywordMap, page);
-    }
-    files[FileName::KeywordTree] = keywordTree.Data;
-    files[FileName::KeywordData] = keywordData;
-    files[FileName::KeywordMap] = keywordMap;
+        const Tree keywordTree = BuildTree(keywordEntries, KeywordTree);
+        Buffer keywordMap;
+        for (auto [first, page] : keywordTree.Leaves) {
+            PutU32(keywordMap, uint32_t(first));
+            PutU16(keywordMap, page);
+        }
+        files[treeName] = keywordTree.Data;
+        files[dataName] = keywordData;
+        files[mapName] = keywordMap;
+    };
+    keywordFiles(&TopicSpec::Keywords, FileName::KeywordTree, FileName::KeywordData, FileName::KeywordMap);
+    keywordFiles(&TopicSpec::AKeywords, FileName::AKeywordTree, FileName::AKeywordData,
+                 FileName::AKeywordMap);
 
     // The file: header, the internal files, the directory last. Each internal file reserves exactly
     // what it uses.

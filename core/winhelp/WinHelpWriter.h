@@ -62,6 +62,12 @@ struct PictureUse {
     PictureSpec Embedded{};
 };
 
+// An embedded window or button: its text, "!label,macro" for a button, "dll,class,data" for a window.
+struct ButtonSpec {
+    PicturePlace::Placement Align = PicturePlace::Inline;
+    std::string Text;
+};
+
 struct RunSpec {
     std::string Text; // bytes; '\t' is a tab, '\n' a line break
     bool Bold = false;
@@ -71,6 +77,8 @@ struct RunSpec {
     std::string External{};              // with Jump: the jump leads into this other help file
     std::optional<FontSpec> Font{};      // instead of Bold and Italic
     std::optional<PictureUse> Picture{}; // a picture before the text
+    std::string Macro{};                 // the text is a hotspot that runs this macro (instead of Jump)
+    std::optional<ButtonSpec> Button{};  // an embedded window or button before the text
 };
 
 struct ParagraphSpec {
@@ -88,6 +96,7 @@ struct TopicSpec {
     std::vector<std::string> Contexts{}; // context names (|CONTEXT)
     std::vector<uint32_t> Numbers{};     // numeric contexts (|CTXOMAP)
     std::vector<std::string> Keywords{};
+    std::vector<std::string> AKeywords{}; // what ALink macros look up (|AWBTREE)
 };
 
 class WinHelpWriter {
