@@ -22,7 +22,8 @@ void AddText(Paragraph& para, std::string_view text, const TextRun& like, size_t
         TextRun& last = para.Runs.back();
         if (!last.Picture && !last.Button && last.Macro == like.Macro && last.Bold == like.Bold &&
             last.Italic == like.Italic && last.Link == like.Link && last.Font == like.Font &&
-            last.Popup == like.Popup && last.External == like.External) {
+            last.Popup == like.Popup && last.External == like.External &&
+            last.ExternalContext == like.ExternalContext) {
             last.Text.append(text);
             return;
         }
@@ -703,6 +704,7 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                 format.External.clear();
                 if (type == ExternalJumpType::File || type == ExternalJumpType::FileWindow) {
                     format.External = std::string(jump.Text(5));
+                    format.ExternalContext = jump.U32(1);
                     if (format.External.empty()) format.External = "?";
                 } else if (minor_ > LastMinor30) {
                     format.Link = jump.U32(1);

@@ -66,6 +66,7 @@ struct TextRun {
     int Font = -1;                  // index into WinHelpFile::Fonts(); -1 before any font is named
     bool Popup = false;             // the link opens its topic in a popup window
     std::string External{};         // a jump into this other help file (Link is empty)
+    uint32_t ExternalContext = 0;   // with External: the context hash of its topic there
     std::optional<PicturePlace> Picture{};
     std::string Macro{}; // a macro hotspot: the macro the text stands for (Link is empty)
     std::optional<ButtonPlace> Button{};
