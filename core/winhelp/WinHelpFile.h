@@ -1,7 +1,7 @@
 // A WinHelp (.hlp) file read into memory: its title, its topics with their titles and text, the numeric
 // context map, the context-name index and the keyword index. Help files are outside input: every read
 // is bounds-checked, sizes are capped, damage gives a WinHelpError at open or a shortened topic later.
-// Help macros are skipped, never run.
+// Macros are kept as text; what may run is decided by AllowedNavigation (Macros.h) alone.
 #pragma once
 
 #include "core/base/Bytes.h"
