@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,8 +21,10 @@ void AddText(Paragraph& para, std::string_view text, const TextRun& like, size_t
     if (text.empty()) return;
     if (!para.Runs.empty()) {
         TextRun& last = para.Runs.back();
-        if (!last.Picture && last.Bold == like.Bold && last.Italic == like.Italic && last.Link == like.Link &&
-            last.Font == like.Font && last.Popup == like.Popup && last.External == like.External) {
+        if (!last.Picture && !last.Button && last.Macro == like.Macro && last.Bold == like.Bold &&
+            last.Italic == like.Italic && last.Link == like.Link && last.Font == like.Font &&
+            last.Popup == like.Popup && last.External == like.External &&
+            last.ExternalContext == like.ExternalContext) {
             last.Text.append(text);
             return;
         }
@@ -70,6 +73,10 @@ std::string TopicText::PlainText() const {
             if (r.Picture)
                 out += r.Picture->Number < 0 ? "[picture]"
                                              : "[picture bm" + std::to_string(r.Picture->Number) + "]";
+            if (r.Button)
+                out += "[button " +
+                       (r.Button->Picture >= 0 ? "bm" + std::to_string(r.Button->Picture) : r.Button->Label) +
+                       "]";
             out += r.Text;
         }
     }
@@ -142,7 +149,8 @@ void WinHelpFile::Load() {
     UnpackTopicBlocks(*topic);
     ReadContexts();
     WalkTopics();
-    ReadKeywords();
+    ReadKeywords(FileName::KeywordTree, FileName::KeywordData, keywords_);
+    ReadKeywords(FileName::AKeywordTree, FileName::AKeywordData, aKeywords_);
 }
 
 void WinHelpFile::ReadSystem(ByteSpan system) {
@@ -159,13 +167,16 @@ void WinHelpFile::ReadSystem(ByteSpan system) {
             const size_t size = system.U16(at + SystemRecordField::DataSize);
             const size_t data = at + SystemRecordField::Size;
             if (type == SystemRecord::Title) title_ = std::string(system.Sub(data, size).Text(0));
+            if (type == SystemRecord::Contents && size >= 4) contents_ = system.U32(data);
             at = data + size;
         }
         const uint16_t flags = system.U16(SystemField::Flags);
         lz77_ = (flags & (SystemFlags::Lz77 | SystemFlags::Lz77Small)) != 0;
         blockSize_ = (flags & SystemFlags::Lz77Small) ? SmallTopicBlockSize : TopicBlockSize;
     }
-    unpackedBlockSize_ = lz77_ ? PackedBlockSpan : blockSize_ - TopicBlockField::Size;
+    // 3.0 positions count the bytes of |TOPIC itself; later ones count PackedBlockSpan per block, packed
+    // or not (UnpackTopicBlocks checks a plain file's second block for the older count).
+    positionSpan_ = minor_ <= LastMinor30 ? blockSize_ : PackedBlockSpan;
 }
 
 void WinHelpFile::ReadPhrases() {
@@ -212,11 +223,19 @@ void WinHelpFile::ReadFonts() {
 
 void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
     const size_t capacity = blockSize_ - TopicBlockField::Size;
+    if (!lz77_ && minor_ > LastMinor30 && topic.Has(blockSize_, TopicBlockField::Size)) {
+        // A plain file whose second block starts its first link within one block's room of data counts
+        // positions by that room, as files of some writers do.
+        const uint32_t first = topic.U32(blockSize_ + TopicBlockField::FirstTopicLink);
+        if (first != NoTopic && first >= TopicBlockField::Size + capacity &&
+            first < TopicBlockField::Size + 2 * capacity)
+            positionSpan_ = capacity;
+    }
     for (size_t off = 0; off < topic.Size(); off += blockSize_) {
         const ByteSpan body = topic.Sub(off, blockSize_).Sub(TopicBlockField::Size);
         Block b{topicData_.size(), 0};
         if (lz77_) {
-            b.Size = Lz77Unpack(body, topicData_, unpackedBlockSize_);
+            b.Size = Lz77Unpack(body, topicData_, PackedBlockSpan);
         } else {
             b.Size = std::min(body.Size(), capacity);
             topicData_.insert(topicData_.end(), body.Data(), body.Data() + b.Size);
@@ -228,17 +247,11 @@ void WinHelpFile::UnpackTopicBlocks(ByteSpan topic) {
 }
 
 std::optional<size_t> WinHelpFile::PosToIndex(uint32_t pos) const {
-    size_t block, offset;
-    if (minor_ <= LastMinor30) {
-        block = pos / blockSize_;
-        offset = pos % blockSize_;
-        if (offset < TopicBlockField::Size) return std::nullopt;
-        offset -= TopicBlockField::Size;
-    } else {
-        if (pos < TopicBlockField::Size) return std::nullopt;
-        block = (pos - TopicBlockField::Size) / unpackedBlockSize_;
-        offset = (pos - TopicBlockField::Size) % unpackedBlockSize_;
-    }
+    // 3.0 positions count the block headers too, so that one within a header points at nothing.
+    if (pos < TopicBlockField::Size) return std::nullopt;
+    const size_t block = (pos - TopicBlockField::Size) / positionSpan_;
+    const size_t offset = (pos - TopicBlockField::Size) % positionSpan_;
+    if (minor_ <= LastMinor30 && offset >= blockSize_ - TopicBlockField::Size) return std::nullopt;
     if (block >= blocks_.size() || offset >= blocks_[block].Size) return std::nullopt;
     return blocks_[block].Start + offset;
 }
@@ -275,8 +288,7 @@ void WinHelpFile::WalkTopics() {
         // The last link ends the chain and carries nothing to show.
         if (next == 0 || next == NoTopic) break;
         if (length1 < LinkField::Size || blockSize < length1 || !data.Has(*at, blockSize)) break;
-        const size_t linkBlock =
-            minor_ <= LastMinor30 ? pos / blockSize_ : (pos - TopicBlockField::Size) / unpackedBlockSize_;
+        const size_t linkBlock = (pos - TopicBlockField::Size) / positionSpan_;
         if (linkBlock != block) {
             block = linkBlock;
             characters = 0;
@@ -284,7 +296,7 @@ void WinHelpFile::WalkTopics() {
         records_.push_back({*at, pos, type});
         if (type == RecordType::TopicHeader) {
             Topic t;
-            t.Offset = minor_ <= LastMinor30 ? uint32_t(topics_.size())
+            t.Offset = minor_ <= LastMinor30 ? uint32_t(FirstTopicNumber30 + topics_.size())
                                              : uint32_t(block * TopicOffsetBlockStep + characters);
             const std::string data2 = LinkData2(records_.size() - 1);
             t.Title = data2.substr(0, data2.find('\0'));
@@ -333,10 +345,10 @@ void WinHelpFile::ReadContexts() {
     }
 }
 
-void WinHelpFile::ReadKeywords() {
-    const auto tree = files_->Find(FileName::KeywordTree);
+void WinHelpFile::ReadKeywords(const char* treeName, const char* dataName, std::vector<Keyword>& out) {
+    const auto tree = files_->Find(treeName);
     if (!tree) return;
-    const ByteSpan data = files_->Find(FileName::KeywordData).value_or(ByteSpan());
+    const ByteSpan data = files_->Find(dataName).value_or(ByteSpan());
     ForEachLeafEntry(*tree, "keyword", [&](ByteSpan e) -> size_t {
         const size_t textSize = TextSize(e);
         if (textSize == 0 || !e.Has(textSize, KeywordField::Size)) return 0;
@@ -345,9 +357,32 @@ void WinHelpFile::ReadKeywords() {
         const size_t at = e.U32(textSize + KeywordField::DataAt);
         for (size_t i = 0; i < count && data.Has(at + 4 * i, 4); ++i)
             k.Offsets.push_back(data.U32(at + 4 * i));
-        keywords_.push_back(std::move(k));
+        out.push_back(std::move(k));
         return textSize + KeywordField::Size;
     });
+}
+
+std::vector<int> WinHelpFile::KeywordTopics(const std::vector<std::string>& names, bool aKeywords) const {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    std::vector<int> out;
+    for (const Keyword& k : aKeywords ? aKeywords_ : keywords_)
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same(n, k.Text); }))
+            for (uint32_t offset : k.Offsets)
+                if (const int topic = TopicAt(offset); topic >= 0) out.push_back(topic);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+int WinHelpFile::ContentsTopic() const {
+    if (topics_.empty()) return -1;
+    const int topic = contents_ ? TopicAt(*contents_) : -1;
+    return topic >= 0 ? topic : 0;
 }
 
 int WinHelpFile::TopicAt(uint32_t offset) const {
@@ -448,6 +483,35 @@ ParagraphFormat ReadParagraphFormat(Cursor& c) {
     return f;
 }
 
+// An embedded window or button: three words, then "!label,macro" for a button, "*flags,flags,file" for
+// a media clip, or "dll,class,data" for a window of a program.
+ButtonPlace ReadButton(ByteSpan element, PicturePlace::Placement align) {
+    ButtonPlace b;
+    b.Align = align;
+    const std::string text(element.Text(ButtonTextAt));
+    auto trim = [](std::string s) {
+        const size_t first = s.find_first_not_of(' ');
+        const size_t last = s.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    };
+    const size_t comma = text.find(',');
+    if (text.starts_with('!')) {
+        b.Label = trim(text.substr(1, comma == std::string::npos ? std::string::npos : comma - 1));
+        if (comma != std::string::npos) b.Macro = trim(text.substr(comma + 1));
+    } else {
+        const size_t last = text.rfind(',');
+        b.Label = trim(last == std::string::npos ? text : text.substr(last + 1));
+    }
+    if (b.Label.empty()) b.Label = "?";
+    std::string_view name = b.Label;
+    if (name.starts_with('|')) name.remove_prefix(1);
+    if (name.size() > 2 && name.size() <= 7 && (name[0] == 'b' || name[0] == 'B') &&
+        (name[1] == 'm' || name[1] == 'M') &&
+        std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        b.Picture = std::stoi(std::string(name.substr(2)));
+    return b;
+}
+
 TableFormat ReadTableFormat(Cursor& c) {
     TableFormat t;
     const uint8_t columns = c.U8();
@@ -544,19 +608,32 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
             case Command::PictureInline:
             case Command::PictureLeft:
             case Command::PictureRight: {
+                // Its kind, the size of what follows the size (and, for a picture with hotspots, their
+                // count), then that many bytes: whatever the kind, the text goes on after them.
                 const uint8_t kind = c.U8();
                 const int32_t size = c.CompressedLong();
                 if (kind == PictureWithHotspots) c.CompressedUShort();
                 const size_t at = c.Pos();
                 if (size < 0) c.Skip(SIZE_MAX);
                 c.Skip(size_t(size));
-                if (!c.Ok() || (kind != PictureKind && kind != PictureWithHotspots) || budget == 0) break;
-                --budget;
+                if (!c.Ok() || budget == 0) break;
                 const ByteSpan picture = data.Sub(data1 + at, size);
+                const PicturePlace::Placement align = command == Command::PictureLeft ? PicturePlace::Left
+                                                      : command == Command::PictureRight
+                                                          ? PicturePlace::Right
+                                                          : PicturePlace::Inline;
+                if (kind == EmbeddedWindow) {
+                    --budget;
+                    TextRun run = format;
+                    run.Text.clear();
+                    run.Button = ReadButton(picture, align);
+                    para.Runs.push_back(std::move(run));
+                    break;
+                }
+                if (kind != PictureKind && kind != PictureWithHotspots) break;
+                --budget;
                 PicturePlace place;
-                place.Align = command == Command::PictureLeft    ? PicturePlace::Left
-                              : command == Command::PictureRight ? PicturePlace::Right
-                                                                 : PicturePlace::Inline;
+                place.Align = align;
                 if (picture.U16(PictureCommandField::Embedded) == 0) {
                     place.Number = picture.U16(PictureCommandField::Number);
                 } else {
@@ -577,6 +654,7 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                 format.Link.reset();
                 format.Popup = false;
                 format.External.clear();
+                format.Macro.clear();
                 break;
             case Command::NonBreakingSpace:
                 AddText(para, " ", format, budget);
@@ -585,10 +663,16 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                 break;
             case Command::Macro:
             case Command::MacroWithoutFont: {
-                // A macro hotspot: its text shows as plain text and the macro is never run.
+                // A macro hotspot: the viewer decides whether its macro may run.
                 const uint16_t length = c.U16();
-                c.Skip(length > 3 ? length - 3u : 0u);
+                const size_t macroSize = length > 3 ? length - 3u : 0u;
+                const ByteSpan macro = data.Sub(data1 + c.Pos(), macroSize);
+                c.Skip(macroSize);
                 format.Link.reset();
+                format.Popup = false;
+                format.External.clear();
+                const auto nul = macro.FindNul(0);
+                format.Macro.assign(reinterpret_cast<const char*>(macro.Data()), nul ? *nul : macro.Size());
                 break;
             }
             case Command::PopupToOffset:
@@ -621,6 +705,7 @@ void WinHelpFile::AppendRecordText(size_t record, bool nonScroll, TopicText& tex
                 format.External.clear();
                 if (type == ExternalJumpType::File || type == ExternalJumpType::FileWindow) {
                     format.External = std::string(jump.Text(5));
+                    format.ExternalContext = jump.U32(1);
                     if (format.External.empty()) format.External = "?";
                 } else if (minor_ > LastMinor30) {
                     format.Link = jump.U32(1);

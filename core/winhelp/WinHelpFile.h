@@ -2,7 +2,7 @@
 // A WinHelp (.hlp) file read into memory: its title, its topics with their titles and text, the numeric
 // context map, the context-name index and the keyword index. Help files are outside input: every read
 // is bounds-checked, sizes are capped, damage gives a WinHelpError at open or a shortened topic later.
-// Help macros are skipped, never run.
+// Macros are kept as text; what may run is decided by AllowedNavigation (Macros.h) alone.
 #pragma once
 
 #include "core/base/Bytes.h"
@@ -45,6 +45,18 @@ struct PicturePlace {
     bool operator==(const PicturePlace&) const = default;
 };
 
+// An embedded window or button of topic text ({ewc}, {button}, {mci}): shown as a button with its label,
+// or with the picture file |bm<Picture> when the label names one. Macro is what a button runs (empty for
+// a window, whose program is never started).
+struct ButtonPlace {
+    PicturePlace::Placement Align = PicturePlace::Inline;
+    std::string Label{};
+    std::string Macro{};
+    int Picture = -1;
+
+    bool operator==(const ButtonPlace&) const = default;
+};
+
 // A run of text with one formatting; Text is bytes of the file's code page (Windows-1252 for ours).
 // Tabs are '\t', line breaks inside a paragraph '\n'. A run that holds a picture has no text.
 struct TextRun {
@@ -55,7 +67,10 @@ struct TextRun {
     int Font = -1;                  // index into WinHelpFile::Fonts(); -1 before any font is named
     bool Popup = false;             // the link opens its topic in a popup window
     std::string External{};         // a jump into this other help file (Link is empty)
+    uint32_t ExternalContext = 0;   // with External: the context hash of its topic there
     std::optional<PicturePlace> Picture{};
+    std::string Macro{}; // a macro hotspot: the macro the text stands for (Link is empty)
+    std::optional<ButtonPlace> Button{};
 
     bool operator==(const TextRun&) const = default;
 };
@@ -113,12 +128,13 @@ struct TopicText {
     std::vector<TableFormat> Tables{};
 
     // Paragraphs joined by '\n', table cells of one row by '\t'; a picture stands as "[picture bm<n>]"
-    // ("[picture]" when embedded).
+    // ("[picture]" when embedded), a button or window as "[button LABEL]" ("[button bm<n>]" for a picture).
     std::string PlainText() const;
 };
 
 struct Topic {
-    uint32_t Offset = 0; // the topic offset of its start (what contexts and keywords point at)
+    // The topic offset of its start (what contexts and keywords point at); in 3.0 files its topic number.
+    uint32_t Offset = 0;
     std::string Title;
     size_t FirstRecord = 0; // its text records: records_[FirstRecord, EndRecord)
     size_t EndRecord = 0;
@@ -172,6 +188,12 @@ public:
     static int32_t ContextHash(std::string_view name);
 
     const std::vector<Keyword>& Keywords() const { return keywords_; }
+    // The A-keywords (|AWBTREE, |AWDATA) that ALink macros look up.
+    const std::vector<Keyword>& AKeywords() const { return aKeywords_; }
+    // The topics (ascending, each once) of the keywords or A-keywords named, compared ignoring case.
+    std::vector<int> KeywordTopics(const std::vector<std::string>& names, bool aKeywords) const;
+    // The contents topic (|SYSTEM), else the first; -1 when the file has no topics.
+    int ContentsTopic() const;
 
     const std::vector<FontSpec>& Fonts() const { return fonts_; }
 
@@ -190,7 +212,7 @@ private:
     void UnpackTopicBlocks(ByteSpan topic);
     void WalkTopics();
     void ReadContexts();
-    void ReadKeywords();
+    void ReadKeywords(const char* treeName, const char* dataName, std::vector<Keyword>& out);
 
     std::optional<size_t> PosToIndex(uint32_t pos) const;
     std::string LinkData2(size_t record) const;
@@ -212,7 +234,7 @@ private:
     int minor_ = 0;
     bool lz77_ = false;
     size_t blockSize_ = TopicBlockSize;
-    size_t unpackedBlockSize_ = 0; // what a TOPICPOS divides by
+    size_t positionSpan_ = PackedBlockSpan; // how far a topic position moves from one block to the next
     PhraseTable phrases_;
     std::vector<FontSpec> fonts_;
     std::vector<uint8_t> topicData_;
@@ -222,6 +244,8 @@ private:
     std::vector<ContextMapEntry> contextMap_;
     std::vector<std::pair<int32_t, uint32_t>> contexts_; // sorted by hash
     std::vector<Keyword> keywords_;
+    std::vector<Keyword> aKeywords_;
+    std::optional<uint32_t> contents_;
 };
 
 } // namespace chip::winhelp

@@ -47,6 +47,10 @@ constexpr char KeywordMap[] = "|KWMAP";
 constexpr char Phrases[] = "|Phrases";
 constexpr char PhraseIndex[] = "|PhrIndex";
 constexpr char PhraseImage[] = "|PhrImage";
+constexpr char TopicMap30[] = "|TOMAP";
+constexpr char AKeywordTree[] = "|AWBTREE";
+constexpr char AKeywordData[] = "|AWDATA";
+constexpr char AKeywordMap[] = "|AWMAP";
 } // namespace FileName
 
 // --- B+ trees (the directory, |CONTEXT, |TTLBTREE, |KWBTREE) ----------------------------------------
@@ -124,8 +128,13 @@ constexpr uint16_t Lz77Small = 0x08; // 2 KB blocks, LZ77-packed
 
 constexpr size_t TopicBlockSize = 4096;
 constexpr size_t SmallTopicBlockSize = 2048; // 3.0, and flags Lz77Small
-// A position (after 3.0) counts the unpacked stream in steps of this many bytes per LZ77-packed block.
+// A position (after 3.0) is 12 + block * PackedBlockSpan + the offset in the block's data, packed or not;
+// in 3.0 it is the byte of |TOPIC itself (12 + block * block size + offset).
+
 constexpr size_t PackedBlockSpan = 0x4000;
+// 3.0 names topics by number (|CONTEXT, |CTXOMAP, keywords); the first topic is number 16, and |TOMAP
+// gives the position of each number's topic header (entry 0: the contents topic).
+constexpr uint32_t FirstTopicNumber30 = 16;
 // A topic offset: its block times this, plus the characters of text before it in that block.
 constexpr uint32_t TopicOffsetBlockStep = 0x8000;
 
@@ -156,7 +165,9 @@ constexpr uint8_t Text = 0x20;
 constexpr uint8_t Table = 0x23;
 } // namespace RecordType
 
-// Link data 1 of a topic header (after 3.0); link data 2 holds the title, then its macros.
+// Link data 1 of a topic header (after 3.0); link data 2 holds the title, then its macros. A 3.0 header
+// has only the first three fields (size, browse back and forward as topic numbers).
+constexpr size_t TopicHeader30Size = 12;
 namespace TopicHeaderField {
 constexpr size_t BlockSize = 0; // the whole topic's bytes
 constexpr size_t BrowseBack = 4;
@@ -253,7 +264,9 @@ constexpr uint8_t End = 0xFF;
 // The kind byte after a picture command.
 constexpr uint8_t PictureKind = 0x03;
 constexpr uint8_t PictureWithHotspots = 0x22;
-constexpr uint8_t EmbeddedWindow = 0x05; // a DLL's window or a button: never shown
+constexpr uint8_t EmbeddedWindow = 0x05; // a program's window, a media clip or a button
+// Where an embedded window's text ("!label,macro", "dll,class,data") starts, after three unknown words.
+constexpr size_t ButtonTextAt = 6;
 // What a picture command's data starts with: 0 and a picture file number, or 1 and the picture itself.
 namespace PictureCommandField {
 constexpr size_t Embedded = 0; // u16

@@ -162,6 +162,17 @@ struct Record {
     size_t Topic;
     size_t Offset = 0; // in the unpacked stream
     bool NonScroll = false;
+    Buffer Stored2{}; // Data2 as stored: phrase-compressed when that is shorter
+};
+
+// How |TOPIC is laid out: the size of its blocks, whether they are LZ77-packed, and how positions count.
+struct TopicShape {
+    size_t BlockSize = TopicBlockSize;
+    bool Packed = true;
+    bool Version30 = false; // positions count |TOPIC's own bytes, next and previous links are relative
+
+    size_t Room() const { return BlockSize - TopicBlockField::Size; }
+    size_t Span() const { return Version30 ? BlockSize : PackedBlockSpan; }
 };
 
 // The fonts the topics name: the four plain, bold, italic and bold italic 10 point Arial ones first
@@ -190,8 +201,8 @@ private:
 // comes the string shown before it.
 class ParagraphEncoder {
 public:
-    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts)
-        : d1_(data1), d2_(data2), fonts_(fonts) {}
+    ParagraphEncoder(Buffer& data1, Buffer& data2, FontTable& fonts, const std::map<int, size_t>& hotspots)
+        : d1_(data1), d2_(data2), fonts_(fonts), hotspots_(hotspots) {}
 
     void Runs(const std::vector<RunSpec>& runs) {
         for (const RunSpec& r : runs) {
@@ -206,7 +217,16 @@ public:
                 font_ = font;
             }
             if (r.Picture) Emit(PictureCommand(*r.Picture));
-            if (!r.Jump.empty()) Emit(JumpCommand(r));
+            if (r.Button) Emit(ButtonCommand(*r.Button));
+            if (!r.Macro.empty()) {
+                Buffer macro{Command::Macro};
+                PutU16(macro,
+                       uint16_t(r.Macro.size() + 4)); // the length counts itself, the command and the NUL
+                PutText(macro, r.Macro);
+                Emit(macro);
+            } else if (!r.Jump.empty()) {
+                Emit(JumpCommand(r));
+            }
             for (char c : r.Text) {
                 if (c == '\t')
                     Emit({Command::Tab});
@@ -215,7 +235,7 @@ public:
                 else
                     pending_.push_back(c);
             }
-            if (!r.Jump.empty()) Emit({Command::EndOfLink});
+            if (!r.Jump.empty() || !r.Macro.empty()) Emit({Command::EndOfLink});
         }
         Emit({Command::ParagraphEnd});
         Emit({Command::End});
@@ -238,22 +258,35 @@ private:
         return jump;
     }
 
-    static Buffer PictureCommand(const PictureUse& p) {
+    static uint8_t PlacementCommand(PicturePlace::Placement align) {
+        return align == PicturePlace::Left    ? Command::PictureLeft
+               : align == PicturePlace::Right ? Command::PictureRight
+                                              : Command::PictureInline;
+    }
+
+    static Buffer ButtonCommand(const ButtonSpec& b) {
+        Buffer data(ButtonTextAt, 0);
+        PutText(data, b.Text);
+        Buffer command{PlacementCommand(b.Align), EmbeddedWindow};
+        PutCompressedLong(command, int32_t(data.size()));
+        command.insert(command.end(), data.begin(), data.end());
+        return command;
+    }
+
+    Buffer PictureCommand(const PictureUse& p) const {
         Buffer data;
         size_t hotspots = 0;
         if (p.Number >= 0) {
             PutU16(data, 0);
             PutU16(data, uint16_t(p.Number));
+            if (auto it = hotspots_.find(p.Number); it != hotspots_.end()) hotspots = it->second;
         } else {
             PutU16(data, 1);
             const Buffer picture = PictureBytes(p.Embedded);
             data.insert(data.end(), picture.begin(), picture.end());
             if (!p.Embedded.Pictures.empty()) hotspots = p.Embedded.Pictures.front().Hotspots.size();
         }
-        Buffer command{p.Align == PicturePlace::Left    ? Command::PictureLeft
-                       : p.Align == PicturePlace::Right ? Command::PictureRight
-                                                        : Command::PictureInline,
-                       hotspots ? PictureWithHotspots : PictureKind};
+        Buffer command{PlacementCommand(p.Align), hotspots ? PictureWithHotspots : PictureKind};
         PutCompressedLong(command, int32_t(data.size()));
         if (hotspots) PutCompressedUShort(command, uint16_t(hotspots));
         command.insert(command.end(), data.begin(), data.end());
@@ -268,6 +301,7 @@ private:
     Buffer& d1_;
     Buffer& d2_;
     FontTable& fonts_;
+    const std::map<int, size_t>& hotspots_; // of the picture files, by number
     std::string pending_;
     uint16_t font_ = 0xFFFF; // none yet: every record states its font
 };
@@ -306,13 +340,20 @@ void PutParagraphSettings(Buffer& d1, const ParagraphFormat& f) {
     }
 }
 
-Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts) {
-    Record r{p.Cells.empty() ? RecordType::Text : RecordType::Table, {}, {}, topic};
+Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts, bool version30,
+                  const std::map<int, size_t>& hotspots) {
+    if (version30 && !p.Cells.empty()) throw std::invalid_argument("help writer: 3.0 files have no tables");
+    Record r{version30         ? RecordType::Display30
+             : p.Cells.empty() ? RecordType::Text
+                               : RecordType::Table,
+             {},
+             {},
+             topic};
     r.NonScroll = p.NonScroll;
     Buffer body;
     if (p.Cells.empty()) {
         PutParagraphSettings(body, p.Format);
-        ParagraphEncoder(body, r.Data2, fonts).Runs(p.Runs);
+        ParagraphEncoder(body, r.Data2, fonts, hotspots).Runs(p.Runs);
     } else {
         const size_t columns = std::min<size_t>(p.Cells.size(), 255);
         Put8(body, uint8_t(columns));
@@ -328,26 +369,27 @@ Record TextRecord(const ParagraphSpec& p, size_t topic, FontTable& fonts) {
             PutU16(body, 0);
             Put8(body, 0);
             PutParagraphSettings(body, p.Format);
-            ParagraphEncoder(body, r.Data2, fonts).Runs(p.Cells[c]);
+            ParagraphEncoder(body, r.Data2, fonts, hotspots).Runs(p.Cells[c]);
         }
         PutU16(body, NoMoreCells);
     }
     if (r.Data2.size() > MaxParagraphText)
         throw std::invalid_argument("help writer: a paragraph is too long");
     PutCompressedULong(r.Data1, uint32_t(r.Data2.size()));
-    PutCompressedUShort(r.Data1, uint16_t(r.Data2.size()));
+    if (!version30) PutCompressedUShort(r.Data1, uint16_t(r.Data2.size()));
     r.Data1.insert(r.Data1.end(), body.begin(), body.end());
     return r;
 }
 
 struct TopicFile {
     Buffer Data;
-    std::vector<uint32_t> TopicOffsets;
+    std::vector<uint32_t> TopicOffsets;    // what contexts and keywords name each topic by
+    std::vector<uint32_t> HeaderPositions; // of each topic's header
 };
 
 class TopicLayout {
 public:
-    TopicLayout(std::vector<Record> records, bool packed) : records_(std::move(records)), packed_(packed) {
+    TopicLayout(std::vector<Record> records, TopicShape shape) : records_(std::move(records)), shape_(shape) {
         size_t at = 0;
         for (Record& r : records_) {
             r.Offset = at;
@@ -360,11 +402,11 @@ public:
     TopicFile Build() {
         std::vector<size_t> starts;
         std::vector<Buffer> bodies;
-        if (!packed_ || !PackBlocks(starts, bodies)) {
-            packed_ = false;
+        if (!shape_.Packed || !PackBlocks(starts, bodies)) {
+            shape_.Packed = false;
             starts.clear();
             bodies.clear();
-            for (size_t at = 0; at < streamSize_; at += Unpacked())
+            for (size_t at = 0; at < streamSize_; at += shape_.Room())
                 starts.push_back(at);
             const std::vector<uint32_t> pos = Positions(starts);
             for (size_t k = 0; k < starts.size(); ++k)
@@ -387,31 +429,33 @@ public:
                    j < records_.size() ? pos[j] : NoTopic);
             SetU32(out.Data, header + TopicBlockField::LastTopicHeader, lastHeader);
             out.Data.insert(out.Data.end(), bodies[k].begin(), bodies[k].end());
-            if (k + 1 < starts.size()) out.Data.resize((k + 1) * TopicBlockSize, 0);
+            if (k + 1 < starts.size()) out.Data.resize((k + 1) * shape_.BlockSize, 0);
         }
         // Topic offsets: the block of the header's start, and the text counted in it before the header.
         size_t block = SIZE_MAX;
         uint32_t characters = 0;
         for (size_t i = 0; i < records_.size(); ++i) {
             const Record& r = records_[i];
-            const size_t b = (pos[i] - TopicBlockField::Size) / Unpacked();
+            const size_t b = (pos[i] - TopicBlockField::Size) / shape_.Span();
             if (b != block) {
                 block = b;
                 characters = 0;
             }
-            if (r.Type == RecordType::TopicHeader && r.Topic != SIZE_MAX)
-                out.TopicOffsets.push_back(uint32_t(block * TopicOffsetBlockStep + characters));
-            else if (r.Type != RecordType::TopicHeader)
+            if (r.Type == RecordType::TopicHeader && r.Topic != SIZE_MAX) {
+                out.HeaderPositions.push_back(pos[i]);
+                out.TopicOffsets.push_back(shape_.Version30
+                                               ? uint32_t(FirstTopicNumber30 + out.TopicOffsets.size())
+                                               : uint32_t(block * TopicOffsetBlockStep + characters));
+            } else if (r.Type != RecordType::TopicHeader)
                 characters += uint32_t(r.Data2.size());
         }
         return out;
     }
 
-    bool Packed() const { return packed_; }
+    bool Packed() const { return shape_.Packed; }
 
 private:
-    static size_t Size(const Record& r) { return LinkField::Size + r.Data1.size() + r.Data2.size(); }
-    size_t Unpacked() const { return packed_ ? PackedBlockSpan : TopicBlockSize - TopicBlockField::Size; }
+    static size_t Size(const Record& r) { return LinkField::Size + r.Data1.size() + r.Stored2.size(); }
     size_t End(const std::vector<size_t>& starts, size_t k) const {
         return k + 1 < starts.size() ? starts[k + 1] : streamSize_;
     }
@@ -422,7 +466,7 @@ private:
         for (size_t i = 0; i < records_.size(); ++i) {
             while (k + 1 < starts.size() && starts[k + 1] <= records_[i].Offset)
                 ++k;
-            pos[i] = uint32_t(TopicBlockField::Size + k * Unpacked() + (records_[i].Offset - starts[k]));
+            pos[i] = uint32_t(TopicBlockField::Size + k * shape_.Span() + (records_[i].Offset - starts[k]));
         }
         return pos;
     }
@@ -431,7 +475,7 @@ private:
     // record too large for one block fills it to the byte and continues in the next, since unpacking a
     // partly filled block would add its zero padding inside the record. False when no layout fits.
     bool PackBlocks(std::vector<size_t>& starts, std::vector<Buffer>& bodies) const {
-        constexpr size_t Room = TopicBlockSize - TopicBlockField::Size;
+        const size_t Room = shape_.Room();
         for (size_t margin : {16u, 128u, 1024u}) {
             starts.clear();
             bodies.clear();
@@ -497,13 +541,23 @@ private:
         s.reserve(Size(r));
         SetU32(s, LinkField::BlockSize, uint32_t(Size(r)));
         SetU32(s, LinkField::DataLength2, uint32_t(r.Data2.size()));
-        SetU32(s, LinkField::Previous, i == 0 ? NoTopic : pos[i - 1]);
-        SetU32(s, LinkField::Next, i + 1 == records_.size() ? NoTopic : pos[i + 1]);
+        if (shape_.Version30) {
+            SetU32(s, LinkField::Previous, i == 0 ? NoTopic : pos[i] - pos[i - 1]);
+            SetU32(s, LinkField::Next, i + 1 == records_.size() ? NoTopic : pos[i + 1] - pos[i]);
+        } else {
+            SetU32(s, LinkField::Previous, i == 0 ? NoTopic : pos[i - 1]);
+            SetU32(s, LinkField::Next, i + 1 == records_.size() ? NoTopic : pos[i + 1]);
+        }
         SetU32(s, LinkField::DataLength1, uint32_t(LinkField::Size + r.Data1.size()));
         s[LinkField::RecordType] = r.Type;
         const size_t data1 = s.size();
         s.insert(s.end(), r.Data1.begin(), r.Data1.end());
-        if (r.Type == RecordType::TopicHeader) {
+        if (r.Type == RecordType::TopicHeader && shape_.Version30) {
+            uint32_t topicSize = uint32_t(Size(r));
+            for (size_t j = i + 1; j < records_.size() && records_[j].Type != RecordType::TopicHeader; ++j)
+                topicSize += uint32_t(Size(records_[j]));
+            SetU32(s, data1 + TopicHeaderField::BlockSize, topicSize);
+        } else if (r.Type == RecordType::TopicHeader) {
             // Non-scrolling region: the topic's first records marked so; scrolling region: its first
             // other text record; next topic: the next header.
             uint32_t nonScroll = NoTopic, scroll = NoTopic, nextTopic = NoTopic,
@@ -520,19 +574,26 @@ private:
             SetU32(s, data1 + TopicHeaderField::Scroll, scroll);
             SetU32(s, data1 + TopicHeaderField::NextTopic, nextTopic);
         }
-        s.insert(s.end(), r.Data2.begin(), r.Data2.end());
+        s.insert(s.end(), r.Stored2.begin(), r.Stored2.end());
         return s;
     }
 
     std::vector<Record> records_;
     std::vector<size_t> offsets_;
-    bool packed_;
+    TopicShape shape_;
     size_t streamSize_ = 0;
 };
 
-Record TopicHeader(size_t topic, std::string_view title) {
+Record TopicHeader(size_t topic, std::string_view title, bool version30) {
     // Topic size, scrolling region and next topic are filled in at layout; no browse sequence, no
-    // non-scrolling region.
+    // non-scrolling region. A 3.0 header holds the size and the browse sequence's topic numbers only.
+    if (version30) {
+        Record r{RecordType::TopicHeader, Buffer(TopicHeader30Size, 0), {}, topic};
+        SetU32(r.Data1, TopicHeaderField::BrowseBack, NoTopic);
+        SetU32(r.Data1, TopicHeaderField::BrowseForward, NoTopic);
+        PutText(r.Data2, title, false);
+        return r;
+    }
     Record r{RecordType::TopicHeader, Buffer(TopicHeaderField::Size, 0), {}, topic};
     SetU32(r.Data1, TopicHeaderField::BrowseBack, NoTopic);
     SetU32(r.Data1, TopicHeaderField::BrowseForward, NoTopic);
@@ -544,12 +605,19 @@ Record TopicHeader(size_t topic, std::string_view title) {
     return r;
 }
 
-Buffer SystemFile(uint16_t minor, bool packed, std::string_view title) {
+Buffer SystemFile(uint16_t minor, const TopicShape& shape, std::string_view title) {
     Buffer b(SystemField::Size, 0); // no generation date: the same input gives the same file
     SetU16(b, SystemField::Magic, SystemMagic);
     SetU16(b, SystemField::Minor, minor);
     SetU16(b, SystemField::Major, 1);
-    SetU16(b, SystemField::Flags, packed ? SystemFlags::Lz77 : 0);
+    if (minor <= LastMinor30) {
+        PutText(b, title);
+        return b;
+    }
+    SetU16(b, SystemField::Flags,
+           !shape.Packed                       ? 0
+           : shape.BlockSize == TopicBlockSize ? SystemFlags::Lz77
+                                               : SystemFlags::Lz77Small);
     PutU16(b, SystemRecord::Title);
     PutU16(b, uint16_t(title.size() + 1));
     PutText(b, title);
@@ -612,6 +680,14 @@ WinHelpWriter& WinHelpWriter::Packed(bool packed) {
     packed_ = packed;
     return *this;
 }
+WinHelpWriter& WinHelpWriter::SmallBlocks(bool small) {
+    smallBlocks_ = small;
+    return *this;
+}
+WinHelpWriter& WinHelpWriter::Phrases(PhraseStyle style) {
+    phrases_ = style;
+    return *this;
+}
 WinHelpWriter& WinHelpWriter::Topic(TopicSpec topic) {
     topics_.push_back(std::move(topic));
     return *this;
@@ -627,25 +703,54 @@ WinHelpWriter& WinHelpWriter::Picture(int number, PictureSpec picture) {
 
 std::vector<uint8_t> WinHelpWriter::Bytes() const {
     // |TOPIC: each topic's header and paragraphs, then the empty header that ends the chain.
+    const bool version30 = minor_ <= LastMinor30;
+    if (phrases_ == PhraseStyle::Hall && minor_ < Minor40)
+        throw std::invalid_argument("help writer: Hall phrase compression needs a 4.0 file");
     std::vector<Record> records;
     FontTable fonts;
+    std::map<int, size_t> hotspots;
+    for (const auto& [number, picture] : pictures_)
+        if (!picture.Pictures.empty()) hotspots[number] = picture.Pictures.front().Hotspots.size();
     for (size_t t = 0; t < topics_.size(); ++t) {
-        records.push_back(TopicHeader(t, topics_[t].Title));
+        records.push_back(TopicHeader(t, topics_[t].Title, version30));
         for (const ParagraphSpec& p : topics_[t].Paragraphs)
-            records.push_back(TextRecord(p, t, fonts));
+            records.push_back(TextRecord(p, t, fonts, version30, hotspots));
     }
-    records.push_back(TopicHeader(topics_.size(), ""));
+    records.push_back(TopicHeader(topics_.size(), "", version30));
     records.back().Topic = SIZE_MAX;
-    TopicLayout layout(std::move(records), packed_);
+    std::vector<std::string_view> texts;
+    for (const Record& r : records)
+        texts.emplace_back(reinterpret_cast<const char*>(r.Data2.data()), r.Data2.size());
+    const PhraseWriter phrases(phrases_, texts);
+    for (Record& r : records)
+        r.Stored2 = phrases.Encode({reinterpret_cast<const char*>(r.Data2.data()), r.Data2.size()});
+    TopicShape shape;
+    if (version30)
+        shape = {SmallTopicBlockSize, false, true};
+    else
+        shape = {packed_ && smallBlocks_ ? SmallTopicBlockSize : TopicBlockSize, packed_, false};
+    TopicLayout layout(std::move(records), shape);
     const TopicFile topic = layout.Build();
     const std::vector<uint32_t>& offsets = topic.TopicOffsets;
+    shape.Packed = layout.Packed();
 
     std::map<std::string, Buffer> files; // byte order, as the directory wants
-    files[FileName::System] = SystemFile(minor_, layout.Packed(), title_);
+    files[FileName::System] = SystemFile(minor_, shape, title_);
     files[FileName::Topic] = topic.Data;
     files[FileName::Font] = FontFile(fonts.Fonts());
+    files.merge(phrases.Files(minor_));
     for (const auto& [number, picture] : pictures_)
-        files[PictureFilePrefix + std::to_string(number)] = PictureBytes(picture);
+        files[(version30 ? PictureFilePrefix30 : PictureFilePrefix) + std::to_string(number)] =
+            PictureBytes(picture);
+    if (version30) {
+        // Entry 0 names the contents topic, 1..15 are unused, then one per topic number.
+        Buffer map;
+        for (uint32_t n = 0; n < FirstTopicNumber30; ++n)
+            PutU32(map, n == 0 && !topic.HeaderPositions.empty() ? topic.HeaderPositions[0] : NoTopic);
+        for (uint32_t p : topic.HeaderPositions)
+            PutU32(map, p);
+        files[FileName::TopicMap30] = map;
+    }
 
     Buffer map;
     std::vector<std::pair<uint32_t, uint32_t>> numbers;
@@ -675,31 +780,39 @@ std::vector<uint8_t> WinHelpWriter::Bytes() const {
         titleEntries.push_back({U32Key(offsets[t]), TextKey(topics_[t].Title)});
     files[FileName::TitleTree] = BuildTree(titleEntries, TitleTree).Data;
 
-    std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
-    for (size_t t = 0; t < topics_.size(); ++t)
-        for (const std::string& k : topics_[t].Keywords) {
-            auto& list = keywords[k];
-            if (list.empty() || list.back() != offsets[t]) list.push_back(offsets[t]);
+    // The keyword index and the A-keywords', each a tree, its topic offsets and its map of leaf pages.
+    auto keywordFiles = [&](std::vector<std::string> TopicSpec::*field, const char* treeName,
+                            const char* dataName, const char* mapName) {
+        std::map<std::string, std::vector<uint32_t>, decltype(&KeywordLess)> keywords(&KeywordLess);
+        for (size_t t = 0; t < topics_.size(); ++t)
+            for (const std::string& k : topics_[t].*field) {
+                auto& list = keywords[k];
+                if (list.empty() || list.back() != offsets[t]) list.push_back(offsets[t]);
+            }
+        if (keywords.empty() && field != &TopicSpec::Keywords) return;
+        Buffer keywordData;
+        std::vector<TreeEntry> keywordEntries;
+        for (const auto& [k, list] : keywords) {
+            Buffer rest;
+            PutU16(rest, uint16_t(list.size()));
+            PutU32(rest, uint32_t(keywordData.size()));
+            for (uint32_t o : list)
+                PutU32(keywordData, o);
+            keywordEntries.push_back({TextKey(k), rest});
         }
-    Buffer keywordData;
-    std::vector<TreeEntry> keywordEntries;
-    for (const auto& [k, list] : keywords) {
-        Buffer rest;
-        PutU16(rest, uint16_t(list.size()));
-        PutU32(rest, uint32_t(keywordData.size()));
-        for (uint32_t o : list)
-            PutU32(keywordData, o);
-        keywordEntries.push_back({TextKey(k), rest});
-    }
-    const Tree keywordTree = BuildTree(keywordEntries, KeywordTree);
-    Buffer keywordMap;
-    for (auto [first, page] : keywordTree.Leaves) {
-        PutU32(keywordMap, uint32_t(first));
-        PutU16(keywordMap, page);
-    }
-    files[FileName::KeywordTree] = keywordTree.Data;
-    files[FileName::KeywordData] = keywordData;
-    files[FileName::KeywordMap] = keywordMap;
+        const Tree keywordTree = BuildTree(keywordEntries, KeywordTree);
+        Buffer keywordMap;
+        for (auto [first, page] : keywordTree.Leaves) {
+            PutU32(keywordMap, uint32_t(first));
+            PutU16(keywordMap, page);
+        }
+        files[treeName] = keywordTree.Data;
+        files[dataName] = keywordData;
+        files[mapName] = keywordMap;
+    };
+    keywordFiles(&TopicSpec::Keywords, FileName::KeywordTree, FileName::KeywordData, FileName::KeywordMap);
+    keywordFiles(&TopicSpec::AKeywords, FileName::AKeywordTree, FileName::AKeywordData,
+                 FileName::AKeywordMap);
 
     // The file: header, the internal files, the directory last. Each internal file reserves exactly
     // what it uses.

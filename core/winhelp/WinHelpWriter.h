@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes WinHelp 3.1 (or 4.0) files from readable calls: the fixtures of the tests, the benchmark's
-// large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC
-// (LZ77-packed or plain), |CTXOMAP, |CONTEXT, |TTLBTREE, |KWBTREE, |KWDATA and |KWMAP, and pictures
-// (|bm<n> files and pictures in topic text, SHG or MRB), laid out as the help compilers lay them out.
-// No phrase compression or macros.
+// Writes WinHelp 3.0, 3.1 or 4.0 files from readable calls: the fixtures of the tests, the benchmark's
+// large file and the program's Device.hlp. Internal file system, B+ trees, |SYSTEM, |FONT, |TOPIC (4 KB
+// or 2 KB blocks, LZ77-packed or plain, old or Hall phrase compression), |CTXOMAP, |CONTEXT, |TOMAP (3.0),
+// |TTLBTREE, keyword indexes (|KWBTREE, |KWDATA, |KWMAP and the A-keywords' |AWBTREE...), pictures (|bm<n>
+// files and pictures in topic text, SHG or MRB), embedded windows and buttons, and macro hotspots, laid
+// out as the help compilers lay them out.
 #pragma once
 
 #include "core/base/FileReplace.h"
+#include "core/winhelp/PhraseWriter.h"
 #include "core/winhelp/Picture.h"
 #include "core/winhelp/WinHelpFile.h"
 #include "core/winhelp/WinHelpFormat.h"
@@ -61,6 +63,12 @@ struct PictureUse {
     PictureSpec Embedded{};
 };
 
+// An embedded window or button: its text, "!label,macro" for a button, "dll,class,data" for a window.
+struct ButtonSpec {
+    PicturePlace::Placement Align = PicturePlace::Inline;
+    std::string Text;
+};
+
 struct RunSpec {
     std::string Text; // bytes; '\t' is a tab, '\n' a line break
     bool Bold = false;
@@ -70,6 +78,8 @@ struct RunSpec {
     std::string External{};              // with Jump: the jump leads into this other help file
     std::optional<FontSpec> Font{};      // instead of Bold and Italic
     std::optional<PictureUse> Picture{}; // a picture before the text
+    std::string Macro{};                 // the text is a hotspot that runs this macro (instead of Jump)
+    std::optional<ButtonSpec> Button{};  // an embedded window or button before the text
 };
 
 struct ParagraphSpec {
@@ -87,15 +97,20 @@ struct TopicSpec {
     std::vector<std::string> Contexts{}; // context names (|CONTEXT)
     std::vector<uint32_t> Numbers{};     // numeric contexts (|CTXOMAP)
     std::vector<std::string> Keywords{};
+    std::vector<std::string> AKeywords{}; // what ALink macros look up (|AWBTREE)
 };
 
 class WinHelpWriter {
 public:
     WinHelpWriter& Title(std::string title);
-    // Minor version: 21 (3.1, the default) or 33 (4.0).
+    // Minor version: 15 (3.0: 2 KB plain topic blocks, no tables), 21 (3.1, the default) or 33 (4.0).
     WinHelpWriter& Minor(uint16_t minor);
-    // LZ77-packed topic blocks (flags 4, the default) or plain ones (flags 0).
+    // LZ77-packed topic blocks (flags 4, the default) or plain ones (flags 0); not in 3.0.
     WinHelpWriter& Packed(bool packed);
+    // 2 KB LZ77-packed topic blocks (flags 8) instead of 4 KB ones; plain blocks after 3.0 are 4 KB.
+    WinHelpWriter& SmallBlocks(bool small);
+    // Phrase compression of the topic texts; Hall only in 4.0 files.
+    WinHelpWriter& Phrases(PhraseStyle style);
     WinHelpWriter& Topic(TopicSpec topic);
     // A |CTXOMAP entry as it is, e.g. one whose offset is -1 (no topic).
     WinHelpWriter& RawNumber(uint32_t number, uint32_t offset);
@@ -111,6 +126,8 @@ private:
     std::string title_ = "Help";
     uint16_t minor_ = Minor31;
     bool packed_ = true;
+    bool smallBlocks_ = false;
+    PhraseStyle phrases_ = PhraseStyle::None;
     std::vector<TopicSpec> topics_;
     std::vector<std::pair<uint32_t, uint32_t>> rawNumbers_;
     std::vector<std::pair<int, PictureSpec>> pictures_;

@@ -3,7 +3,13 @@
 
 #include "gui/platform/Text.h"
 
+#include "core/winhelp/Macros.h"
 #include "core/winhelp/Picture.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <QFontDatabase>
 #include <QImage>
@@ -27,6 +33,8 @@ constexpr int RelativeWidthWhole = 32767; // a relative table's column widths ad
 const char* const JumpScheme = "topic";
 const char* const PopupScheme = "popup";
 const char* const ExternalScheme = "external";
+const char* const ExternalPopupScheme = "externalpopup";
+const char* const MacroScheme = "macro";
 
 QString Text(std::string_view bytes) {
     QString s = FromWin1252(bytes);
@@ -80,9 +88,14 @@ QTextCharFormat CharFormat(const TextRun& run, const WinHelpFile& file, const QF
         f.setFont(font, QTextCharFormat::FontPropertiesAll);
     }
     QString href;
-    if (!run.External.empty())
-        href = QLatin1String(ExternalScheme) + QLatin1Char(':') +
-               QString::fromLatin1(QUrl::toPercentEncoding(FromWin1252(run.External)));
+    if (!run.Macro.empty()) {
+        href = QLatin1String(MacroScheme) + QLatin1Char(':') +
+               QString::fromLatin1(QByteArray::fromStdString(run.Macro).toPercentEncoding());
+        if (!MacroRuns(run.Macro)) f.setToolTip(QString::fromLatin1(MacroNotRunTip));
+    } else if (!run.External.empty())
+        href = QLatin1String(run.Popup ? ExternalPopupScheme : ExternalScheme) + QLatin1Char(':') +
+               QString::fromLatin1(QUrl::toPercentEncoding(FromWin1252(run.External))) +
+               QStringLiteral("#%1").arg(run.ExternalContext);
     else if (run.Link)
         href =
             QStringLiteral("%1:%2").arg(QLatin1String(run.Popup ? PopupScheme : JumpScheme)).arg(*run.Link);
@@ -98,9 +111,24 @@ QTextCharFormat CharFormat(const TextRun& run, const WinHelpFile& file, const QF
 }
 } // namespace
 
+bool MacroRuns(const std::string& macro) {
+    return AllowedNavigation(macro).has_value();
+}
+
 std::optional<HelpLink> ParseHelpLink(const QUrl& url) {
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String(ExternalScheme)) return HelpLink{HelpLink::External, 0, url.path()};
+    if (scheme == QLatin1String(ExternalScheme) || scheme == QLatin1String(ExternalPopupScheme))
+        return HelpLink{HelpLink::External,
+                        url.fragment().toUInt(),
+                        url.path(),
+                        {},
+                        scheme == QLatin1String(ExternalPopupScheme)};
+    if (scheme == QLatin1String(MacroScheme))
+        return HelpLink{
+            HelpLink::Macro,
+            0,
+            {},
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString()};
     bool ok = false;
     const uint32_t offset = url.path().toUInt(&ok);
     if (!ok) return std::nullopt;
@@ -128,10 +156,14 @@ std::optional<HelpLink> HotspotLink(const WinHelpFile& file, const Hotspot& spot
             return HelpLink{spot.Kind == HotspotKind::ExternalJump ? HelpLink::Jump : HelpLink::Popup,
                             *offset};
         }
-        return HelpLink{HelpLink::External, 0, FromWin1252(std::string_view(t).substr(at + 1))};
+        return HelpLink{HelpLink::External,
+                        uint32_t(WinHelpFile::ContextHash(t.substr(0, std::min(at, t.find('>'))))),
+                        FromWin1252(std::string_view(t).substr(at + 1)),
+                        {},
+                        spot.Kind == HotspotKind::ExternalPopup};
     }
     case HotspotKind::Macro:
-        return HelpLink{HelpLink::Macro};
+        return HelpLink{HelpLink::Macro, 0, {}, spot.Target};
     }
     return std::nullopt;
 }
@@ -209,6 +241,8 @@ public:
             const QTextCharFormat f = CharFormat(r, file_, doc_.defaultFont());
             if (r.Picture)
                 Picture(*r.Picture, f);
+            else if (r.Button)
+                Button(*r.Button, f);
             else
                 cursor_.insertText(Text(r.Text), f);
         }
@@ -229,6 +263,73 @@ public:
     }
 
 private:
+    // A button or embedded window: a push button with its label, or with the picture file its label
+    // names; a button's macro is its one hotspot, run when the rule allows it.
+    void Button(const ButtonPlace& button, const QTextCharFormat& around) {
+        QImage face;
+        if (button.Picture >= 0) {
+            try {
+                if (const auto bytes = file_.PictureBytes({PicturePlace::Inline, button.Picture})) {
+                    const PictureFile pictures(*bytes);
+                    const chip::winhelp::Picture p = pictures.Read(pictures.Best(int(std::lround(dpi_))));
+                    face = QImage(p.Pixels.Rgba.data(), p.Pixels.Width, p.Pixels.Height, p.Pixels.Width * 4,
+                                  QImage::Format_RGBA8888)
+                               .copy();
+                }
+            } catch (const WinHelpError&) {
+            }
+        }
+        QStyleOptionButton option;
+        option.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QFont font = around.font();
+        font.setUnderline(false);
+        const QFontMetrics metrics(font);
+        const QString label = FromWin1252(button.Label);
+        const QSize inside =
+            face.isNull() ? QSize(metrics.horizontalAdvance(label), metrics.height()) : face.size();
+        option.rect = QRect(QPoint(0, 0), inside + QSize(16, 8));
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            QStyle* style = QApplication::style();
+            style->drawControl(QStyle::CE_PushButtonBevel, &option, &painter);
+            const QRect centre = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, inside, option.rect);
+            if (face.isNull()) {
+                painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+                painter.drawText(centre, Qt::AlignCenter, label);
+            } else {
+                painter.drawImage(centre.topLeft(), face);
+            }
+        }
+        const QString name = PlacedPicture::Name(pictures_.size());
+        doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(image.width());
+        f.setHeight(image.height());
+        f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        std::vector<Hotspot> spots;
+        if (!button.Macro.empty()) {
+            Hotspot spot;
+            spot.Kind = HotspotKind::Macro;
+            spot.Width = image.width();
+            spot.Height = image.height();
+            spot.Target = button.Macro;
+            spot.Name = button.Label;
+            spots.push_back(spot);
+        }
+        if (button.Macro.empty() || !MacroRuns(button.Macro))
+            f.setToolTip(QString::fromLatin1(MacroNotRunTip));
+        if (button.Align == PicturePlace::Inline)
+            cursor_.insertImage(f);
+        else
+            cursor_.insertImage(f, button.Align == PicturePlace::Left ? QTextFrameFormat::FloatLeft
+                                                                      : QTextFrameFormat::FloatRight);
+        pictures_.push_back({image.width(), image.height(), spots, true, button.Label});
+    }
+
     void Picture(const PicturePlace& place, const QTextCharFormat& around) {
         QString why = QStringLiteral("not in the file");
         try {

@@ -22,18 +22,28 @@ namespace platform {
 struct PlacedPicture {
     int Width = 0, Height = 0;
     std::vector<chip::winhelp::Hotspot> Hotspots{};
+    bool Button = false; // an embedded button or window drawn as a button
+    std::string Label{}; // a button's label
     static QString Name(size_t index) { return QStringLiteral("picture:%1").arg(index); }
 };
 
 // What a link of a topic document leads to.
 struct HelpLink {
     enum Kind { Jump, Popup, External, Macro } Type = Jump;
-    uint32_t Offset = 0; // Jump, Popup: the topic offset
-    QString File{};      // External: the other help file
+    uint32_t Offset = 0;    // Jump, Popup: the topic offset; External: the context hash there (0: contents)
+    QString File{};         // External: the other help file
+    std::string Text{};     // Macro: the macro
+    bool IntoPopup = false; // External: into a popup
 };
 
-// Links are URLs: topic:<offset> for a jump, popup:<offset> for a popup, external:<file> for a jump into
-// another file. Returns nullopt for a URL of none of these.
+// The tooltip of a button, hotspot or link whose macro is not one that may run.
+inline const char* const MacroNotRunTip = "This command of the help file is not run here.";
+// Whether the help macro may run (see chip::winhelp::AllowedNavigation).
+bool MacroRuns(const std::string& macro);
+
+// Links are URLs: topic:<offset> for a jump, popup:<offset> for a popup, external:<file>#<hash> (or
+// externalpopup:) for a jump into another file, macro:<macro> for a macro hotspot. Returns nullopt for a
+// URL of none of these.
 std::optional<HelpLink> ParseHelpLink(const QUrl& url);
 // The link a picture's hotspot stands for in file; nullopt for a target the file does not have.
 std::optional<HelpLink> HotspotLink(const chip::winhelp::WinHelpFile& file,

@@ -4,8 +4,13 @@
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/Text.h"
 
+#include "core/base/FileLookup.h"
+#include "core/winhelp/Macros.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -109,10 +115,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file, const QString& path) {
     if (file == file_) return;
+    if (file_ && current_ >= 0) history_.push_back({file_, path_, current_});
     file_ = std::move(file);
     path_ = path;
     current_ = -1;
-    history_.clear();
     const QString title = file_ ? FromWin1252(file_->Title()) : QString();
     setWindowTitle(title.isEmpty() ? path : title);
     text_->clear();
@@ -126,7 +132,7 @@ void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file,
 
 void HelpViewer::ShowTopic(int topic) {
     if (!file_ || topic < 0 || size_t(topic) >= file_->Topics().size()) return;
-    if (current_ >= 0 && current_ != topic) history_.push_back(current_);
+    if (current_ >= 0 && current_ != topic) history_.push_back({file_, path_, current_});
     current_ = topic;
     Render();
     pages_->setCurrentIndex(TopicPage);
@@ -134,6 +140,7 @@ void HelpViewer::ShowTopic(int topic) {
 }
 
 void HelpViewer::PlaceOver(const QWidget* owner) {
+    placed_ = true;
     const QScreen* where = owner && owner->screen() ? owner->screen() : screen();
     const QRect area = where ? where->availableGeometry() : QRect(0, 0, 1024, 768);
     // What the window adds around the text: margins, buttons, frame and the vertical scroll bar.
@@ -173,9 +180,19 @@ void HelpViewer::Back() {
     if (pages_->currentIndex() != TopicPage && current_ >= 0) {
         pages_->setCurrentIndex(TopicPage);
     } else if (!history_.empty()) {
-        current_ = history_.back();
+        Visit last = std::move(history_.back());
         history_.pop_back();
+        if (last.File != file_) {
+            file_ = std::move(last.File);
+            path_ = last.Path;
+            const QString title = FromWin1252(file_->Title());
+            setWindowTitle(title.isEmpty() ? path_ : title);
+            keywords_->clear();
+            keywordsFilled_ = false;
+        }
+        current_ = last.Topic;
         Render();
+        pages_->setCurrentIndex(TopicPage);
     }
     UpdateButtons();
 }
@@ -217,7 +234,12 @@ void HelpViewer::ChooseKeyword(int row) {
         ShowTopic(chooserTopics_.front());
         return;
     }
-    chooserLabel_->setText(QStringLiteral("Topics for \"%1\":").arg(FromWin1252(keyword.Text)));
+    ShowChoice(chooserTopics_, QStringLiteral("Topics for \"%1\":").arg(FromWin1252(keyword.Text)));
+}
+
+void HelpViewer::ShowChoice(const std::vector<int>& topics, const QString& heading) {
+    chooserTopics_ = topics;
+    chooserLabel_->setText(heading);
     chooser_->clear();
     for (int topic : chooserTopics_)
         chooser_->addItem(FromWin1252(file_->Topics()[size_t(topic)].Title));
@@ -225,6 +247,10 @@ void HelpViewer::ChooseKeyword(int row) {
     pages_->setCurrentIndex(ChooserPage);
     chooser_->setFocus();
     UpdateButtons();
+}
+
+QString HelpViewer::ChooserTitle() const {
+    return chooserLabel_->text();
 }
 
 void HelpViewer::ChooseTopic(int row) {
@@ -322,7 +348,7 @@ bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const auto link = HotspotAt(view, e->position().toPoint());
-        if (link && link->Type != HelpLink::Macro)
+        if (link && (link->Type != HelpLink::Macro || MacroRuns(link->Text)))
             view->viewport()->setCursor(Qt::PointingHandCursor);
         else if (view->anchorAt(e->position().toPoint()).isEmpty())
             view->viewport()->unsetCursor();
@@ -333,6 +359,13 @@ bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
                 FollowLink(*link, e->globalPosition().toPoint());
                 return true;
             }
+        }
+    } else if (event->type() == QEvent::ToolTip) {
+        const auto* e = static_cast<QHelpEvent*>(event);
+        const auto link = HotspotAt(view, e->pos());
+        if (link && link->Type == HelpLink::Macro && !MacroRuns(link->Text)) {
+            QToolTip::showText(e->globalPos(), QString::fromLatin1(MacroNotRunTip), view);
+            return true;
         }
     } else if (event->type() == QEvent::Resize && view == nonScroll_) {
         FitNonScroll();
@@ -350,15 +383,92 @@ void HelpViewer::FollowLink(const HelpLink& link, const QPoint& at) {
     case HelpLink::Popup:
         ShowPopup(file_->TopicAt(link.Offset), at);
         break;
-    case HelpLink::External:
-        MessageDlg(
-            QStringLiteral("This link leads into another help file, %1; jumps into other help files cannot "
-                           "be followed here.")
-                .arg(link.File),
-            MsgType::Information, Buttons::Ok, this);
+    case HelpLink::External: {
+        if (!OpenBeside(link.File)) break;
+        const auto offset = link.Offset ? file_->ContextOffsetByHash(int32_t(link.Offset)) : std::nullopt;
+        const int topic = offset ? file_->TopicAt(*offset) : file_->ContentsTopic();
+        if (link.IntoPopup)
+            ShowPopup(topic, at);
+        else
+            ShowTopic(topic);
         break;
-    case HelpLink::Macro: // help macros are never run
+    }
+    case HelpLink::Macro:
+        RunMacro(link.Text, at);
         break;
+    }
+}
+
+bool HelpViewer::OpenBeside(const QString& name) {
+    const QString bare = QFileInfo(name).fileName();
+    const QString same = QFileInfo(path_).fileName();
+    if (name.isEmpty() || bare.compare(same, Qt::CaseInsensitive) == 0) return true;
+    // Only a file of this file's folder, named without a folder of its own.
+    QString found;
+    if (bare == name && !name.contains(QLatin1Char('\\'))) {
+        const QString folder = QFileInfo(path_).absolutePath() + QLatin1Char('/');
+        found = QFile::decodeName(QByteArray::fromStdString(chip::FindFileInFolder(
+            QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString())));
+    }
+    std::string error;
+    std::shared_ptr<const chip::winhelp::WinHelpFile> other;
+    if (!found.isEmpty())
+        other = chip::winhelp::WinHelpFile::Open(QFile::encodeName(found).toStdString(), error);
+    if (!other) {
+        MessageDlg(QStringLiteral("This link leads into another help file, %1; jumps into other help files "
+                                  "cannot be followed here unless they lie in the folder of this one.")
+                       .arg(name),
+                   MsgType::Information, Buttons::Ok, this);
+        return false;
+    }
+    SetFile(std::move(other), QDir::toNativeSeparators(found));
+    return true;
+}
+
+void HelpViewer::RunMacro(const std::string& macro, const QPoint& at) {
+    using chip::winhelp::Navigation;
+    const auto steps = chip::winhelp::AllowedNavigation(macro);
+    if (!steps) return; // not one that may run: it does nothing
+    for (const Navigation& n : *steps) {
+        if (!file_) return;
+        switch (n.Action) {
+        case Navigation::Back:
+            Back();
+            continue;
+        case Navigation::Contents:
+            ShowTopic(file_->ContentsTopic());
+            continue;
+        case Navigation::KeywordLink:
+        case Navigation::AKeywordLink: {
+            const std::vector<int> topics =
+                file_->KeywordTopics(n.Keywords, n.Action == Navigation::AKeywordLink);
+            if (topics.empty())
+                MessageDlg(QStringLiteral("No topics found in the help file %1.").arg(path_),
+                           MsgType::Information, Buttons::Ok, this);
+            else if (topics.size() == 1)
+                ShowTopic(topics.front());
+            else
+                ShowChoice(topics, QStringLiteral("Topics Found"));
+            continue;
+        }
+        default:
+            break;
+        }
+        if (!OpenBeside(QString::fromStdString(n.File))) return;
+        int topic = -1;
+        if (n.Action == Navigation::JumpContext || n.Action == Navigation::PopupContext) {
+            const auto offset = file_->ContextOffset(n.Context);
+            topic = offset ? file_->TopicAt(*offset) : -1;
+        } else if (n.Action == Navigation::JumpNumber || n.Action == Navigation::PopupNumber) {
+            topic = file_->TopicForNumber(n.Number);
+        } else if (n.Action == Navigation::JumpKeyword) {
+            const std::vector<int> topics = file_->KeywordTopics(n.Keywords, false);
+            topic = topics.empty() ? -1 : topics.front();
+        }
+        if (n.Action == Navigation::PopupContext || n.Action == Navigation::PopupNumber)
+            ShowPopup(topic, at);
+        else
+            ShowTopic(topic);
     }
 }
 

@@ -28,7 +28,7 @@ class HelpViewer : public QWidget {
 public:
     explicit HelpViewer(QWidget* parent = nullptr);
 
-    // The file whose topics it shows; a new file clears the history.
+    // The file whose topics it shows; the topic shown before stays in the history (Back returns to it).
     void SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file, const QString& path);
     const QString& Path() const { return path_; }
 
@@ -38,7 +38,8 @@ public:
     void ShowOffset(uint32_t offset);
     int CurrentTopic() const { return current_; }
     // Follows a link of a topic document (see ParseHelpLink): a jump shows its topic, a popup opens beside
-    // at (global), a jump into another file says that it cannot be followed. A macro is never run.
+    // at (global), a jump into another file opens that file when it lies in this file's folder (else says
+    // which file it needs). A macro runs only when it only moves within help files (MacroRuns).
     void FollowLink(const HelpLink& link, const QPoint& at);
     // Shows topic in the popup window with its top left near at (global).
     void ShowPopup(int topic, const QPoint& at);
@@ -47,6 +48,8 @@ public:
     bool CanGoBack() const { return !history_.empty(); }
     void Back();
 
+    // Whether PlaceOver has placed the window: from then on it stays where the user puts it, closed or not.
+    bool Placed() const { return placed_; }
     // Sizes the window for the topic shown (its widest line or table without scrolling sideways, and room
     // for lines of about TopicColumns characters) and centres it on owner, within owner's screen.
     void PlaceOver(const QWidget* owner);
@@ -61,6 +64,8 @@ public:
     void ChooseKeyword(int row);
     // Shows the topic in row of the chooser.
     void ChooseTopic(int row);
+    // The chooser's heading ("Topics Found" after a keyword link).
+    QString ChooserTitle() const;
 
     QTextBrowser* TopicView() const { return text_; }
     // The non-scrolling region above the topic (hidden when the topic has none).
@@ -76,6 +81,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void RunMacro(const std::string& macro, const QPoint& at);
+    // Opens the help file name from this file's folder; false (after saying so) when it is not there.
+    bool OpenBeside(const QString& name);
+    void ShowChoice(const std::vector<int>& topics, const QString& heading);
     void Render();
     void FitNonScroll();
     // The link of the picture hotspot at pos of view's viewport, if any.
@@ -89,7 +98,14 @@ private:
     std::shared_ptr<const chip::winhelp::WinHelpFile> file_;
     QString path_;
     int current_ = -1;
-    std::vector<int> history_;
+    // Topics shown before, the last one last, each with its file.
+    struct Visit {
+        std::shared_ptr<const chip::winhelp::WinHelpFile> File;
+        QString Path;
+        int Topic;
+    };
+    std::vector<Visit> history_;
+    bool placed_ = false;
     std::vector<int> chooserTopics_;
     bool keywordsFilled_ = false;
 

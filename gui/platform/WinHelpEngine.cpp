@@ -36,8 +36,9 @@ QString Resolve(const QString& path) {
 }
 
 void Present(HelpViewer* viewer, const QWidget* owner) {
-    // A window that opens is placed over the program's window; one already open stays where the user has it.
-    if (!viewer->isVisible()) viewer->PlaceOver(owner);
+    // The window is placed over the program's window when it first opens; later, open or closed in between,
+    // it stays where the user has it.
+    if (!viewer->Placed()) viewer->PlaceOver(owner);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

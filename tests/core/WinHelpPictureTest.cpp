@@ -407,6 +407,111 @@ TEST(WinHelpPicture, TopicTextNamesEachPictureAtItsPlace) {
     EXPECT_EQ(f->Text(1).PlainText(), "") << "the next topic is not disturbed";
 }
 
+// Every picture command in the middle of a sentence, as help files put a small shortcut picture or button
+// there: the command is read by its kind and size, and the words on both sides and the next paragraph stay.
+TEST(WinHelpPicture, PictureCommandsInASentenceKeepTheTextOnBothSides) {
+    PictureSpec shortcut{{Pattern(PictureType::Dib, 4, Packing::Lz77, 16, 16)}};
+    shortcut.Pictures[0].Hotspots = {{HotspotKind::Macro, 0, 0, 16, 16, "ExecProgram(`notepad.exe', 0)"}};
+    const PictureSpec plain{{Pattern(PictureType::Dib, 1, Packing::None, 8, 8)}};
+    struct Case {
+        const char* what;
+        RunSpec run; // what stands between "Click here " and " to start the program."
+        std::string shown;
+    };
+    auto picture = [](PicturePlace::Placement align, int number, PictureSpec embedded = {}) {
+        return RunSpec{"", false, false, {}, false, {}, {}, PictureUse{align, number, std::move(embedded)}};
+    };
+    auto button = [](PicturePlace::Placement align, std::string text) {
+        RunSpec r;
+        r.Button = ButtonSpec{align, std::move(text)};
+        return r;
+    };
+    RunSpec macro{"here"};
+    macro.Macro = "ExecProgram(`notepad.exe', 0)";
+    const Case cases[] = {
+        {"picture file", picture(PicturePlace::Inline, 1), "[picture bm1]"},
+        {"picture file with a macro hotspot", picture(PicturePlace::Inline, 2), "[picture bm2]"},
+        {"picture file with a hotspot, at the left", picture(PicturePlace::Left, 2), "[picture bm2]"},
+        {"picture file with a hotspot, at the right", picture(PicturePlace::Right, 2), "[picture bm2]"},
+        {"embedded picture", picture(PicturePlace::Inline, -1, plain), "[picture]"},
+        {"embedded picture with a macro hotspot", picture(PicturePlace::Inline, -1, shortcut), "[picture]"},
+        {"button", button(PicturePlace::Inline, "!Start,ExecProgram(`notepad.exe', 0)"), "[button Start]"},
+        {"button showing a picture", button(PicturePlace::Inline, "!bm2,JI(`',`OTHER')"), "[button bm2]"},
+        {"embedded window", button(PicturePlace::Right, "hcw.dll,Clock,now"), "[button now]"},
+        {"macro hotspot text", macro, "here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TopicSpec t{"Sentence"};
+        t.Paragraphs.push_back({{{"Click here "}, c.run, {" to start the program."}}});
+        t.Paragraphs.push_back({{{"Next paragraph."}}});
+        const auto f = Read(WinHelpWriter()
+                                .Topic(t)
+                                .Topic({"Other", {}, {"OTHER"}})
+                                .Picture(1, plain)
+                                .Picture(2, shortcut)
+                                .Bytes());
+        ASSERT_TRUE(f);
+        const TopicText text = f->Text(0);
+        EXPECT_EQ(text.PlainText(), "Click here " + c.shown + " to start the program.\nNext paragraph.");
+        ASSERT_EQ(text.Paragraphs.size(), 2u);
+        const std::vector<TextRun>& runs = text.Paragraphs[0].Runs;
+        ASSERT_EQ(runs.size(), 3u);
+        const TextRun& middle = runs[1];
+        if (c.run.Picture) {
+            ASSERT_TRUE(middle.Picture);
+            EXPECT_EQ(middle.Picture->Align, c.run.Picture->Align);
+            const auto bytes = f->PictureBytes(*middle.Picture);
+            ASSERT_TRUE(bytes);
+            const Picture p = PictureFile(*bytes).Read(0);
+            const bool withHotspot =
+                c.run.Picture->Number == 2 || (!c.run.Picture->Embedded.Pictures.empty() &&
+                                               !c.run.Picture->Embedded.Pictures[0].Hotspots.empty());
+            ASSERT_EQ(p.Hotspots.size(), withHotspot ? 1u : 0u);
+            if (withHotspot) {
+                EXPECT_EQ(p.Hotspots[0].Target, "ExecProgram(`notepad.exe', 0)");
+            }
+        } else if (c.run.Button) {
+            ASSERT_TRUE(middle.Button);
+            EXPECT_EQ(middle.Button->Align, c.run.Button->Align);
+        } else {
+            EXPECT_EQ(middle.Macro, c.run.Macro);
+            EXPECT_FALSE(middle.Link);
+        }
+        EXPECT_FALSE(runs[2].Button || runs[2].Picture || !runs[2].Macro.empty()) << "the link ends with it";
+    }
+}
+
+TEST(WinHelpPicture, ButtonsGiveTheirLabelMacroOrPicture) {
+    struct Case {
+        std::string text;
+        ButtonPlace expect;
+    };
+    const Case cases[] = {
+        {"!Related Topics,KLink(`printing;paper', 2)",
+         {PicturePlace::Inline, "Related Topics", "KLink(`printing;paper', 2)"}},
+        {"! Go ,JI(`',`A')", {PicturePlace::Inline, "Go", "JI(`',`A')"}},
+        {"!bm12,Contents()", {PicturePlace::Inline, "bm12", "Contents()", 12}},
+        {"mvbmp.dll,ViewerBmp,bm3", {PicturePlace::Inline, "bm3", "", 3}},
+        {"*33792,0,intro.avi", {PicturePlace::Inline, "intro.avi", ""}},
+        {"", {PicturePlace::Inline, "?", ""}},
+    };
+    for (const Case& c : cases) {
+        TopicSpec t{"Buttons"};
+        RunSpec r;
+        r.Button = ButtonSpec{PicturePlace::Inline, c.text};
+        t.Paragraphs.push_back({{r}});
+        const auto f = Read(WinHelpWriter().Topic(t).Bytes());
+        ASSERT_TRUE(f);
+        const TopicText text = f->Text(0);
+        ASSERT_EQ(text.Paragraphs.size(), 1u) << c.text;
+        const auto& runs = text.Paragraphs[0].Runs;
+        ASSERT_EQ(runs.size(), 1u) << c.text;
+        ASSERT_TRUE(runs[0].Button) << c.text;
+        EXPECT_EQ(*runs[0].Button, c.expect) << c.text;
+    }
+}
+
 TEST(WinHelpFormats, FontsParagraphsTablesPopupsAndTheNonScrollingRegionComeBack) {
     const FontSpec heading{"Times New Roman", 28, FontFamily::Roman,
                            FontAttribute::Bold | FontAttribute::Underline, 0x800000};

@@ -232,6 +232,128 @@ INSTANTIATE_TEST_SUITE_P(WinHelp, RoundTrip,
                                     (info.param.packed ? "Packed" : "Plain");
                          });
 
+// --- storage variants ------------------------------------------------------------------------------
+
+struct VariantCase {
+    const char* name;
+    uint16_t minor;
+    bool packed;
+    bool smallBlocks;
+    PhraseStyle phrases;
+    const char* phraseFile; // the internal file that holds the phrases, or nullptr
+
+    friend void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StorageVariant : public ::testing::TestWithParam<VariantCase> {};
+
+// Topics over several topic blocks in every layout the help compilers write: each topic's title, text,
+// jump, popup, contexts, number and keywords come back, and the text reaches the last topic.
+TEST_P(StorageVariant, EveryTopicReadsWhole) {
+    const VariantCase& c = GetParam();
+    std::mt19937 rng(3);
+    constexpr uint32_t Count = 40;
+    WinHelpWriter w;
+    w.Title("Variants").Minor(c.minor).Packed(c.packed).SmallBlocks(c.smallBlocks).Phrases(c.phrases);
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const std::string next = "TOPIC_" + std::to_string((i + 1) % Count);
+        TopicSpec t{"Topic " + std::to_string(i),
+                    {},
+                    {"TOPIC_" + std::to_string(i)},
+                    {100 + i},
+                    {"Every", "Word " + std::to_string(i % 5)}};
+        for (int p = 0; p < 3; ++p) {
+            texts.push_back(Prose(rng, 70));
+            t.Paragraphs.push_back({{{texts.back() + " "},
+                                     {"bold", true},
+                                     {" and "},
+                                     {"next", false, false, next},
+                                     {" or "},
+                                     {"a popup", false, false, next, true}}});
+        }
+        w.Topic(std::move(t));
+    }
+    const auto bytes = w.Bytes();
+    const auto f = Read(bytes);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Minor(), c.minor);
+    EXPECT_EQ(f->Lz77Topics(), c.packed);
+    EXPECT_EQ(bool(f->Files().Find(FileName::Phrases) || f->Files().Find(FileName::PhraseIndex)),
+              c.phraseFile != nullptr);
+    if (c.phraseFile) {
+        EXPECT_TRUE(f->Files().Find(c.phraseFile));
+    }
+    const auto topic = f->Files().Find(FileName::Topic);
+    ASSERT_TRUE(topic);
+    const size_t blockSize = c.minor > LastMinor30 && !c.smallBlocks ? 4096 : 2048;
+    ASSERT_GE(topic->Size(), 3 * blockSize) << "the topics fill several blocks";
+    if (c.minor > LastMinor30) {
+        // After 3.0 every block counts PackedBlockSpan positions, packed or not.
+        const uint32_t second = topic->U32(blockSize + TopicBlockField::FirstTopicLink);
+        EXPECT_GE(second, TopicBlockField::Size + PackedBlockSpan);
+        EXPECT_LT(second, TopicBlockField::Size + 2 * PackedBlockSpan);
+    }
+
+    ASSERT_EQ(f->Topics().size(), Count);
+    EXPECT_EQ(f->Keywords().size(), 6u);
+    for (uint32_t i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f->Topics()[i].Title, "Topic " + std::to_string(i));
+        ASSERT_EQ(f->TopicForNumber(100 + i), int(i));
+        ASSERT_EQ(f->TopicAt(*f->ContextOffset("TOPIC_" + std::to_string(i))), int(i));
+        const TopicText text = f->Text(i);
+        ASSERT_EQ(text.Paragraphs.size(), 3u);
+        for (int p = 0; p < 3; ++p) {
+            const auto& runs = text.Paragraphs[size_t(p)].Runs;
+            ASSERT_EQ(runs.size(), 6u);
+            EXPECT_EQ(runs[0].Text, texts[3 * i + size_t(p)] + " ");
+            EXPECT_TRUE(runs[1].Bold);
+            ASSERT_TRUE(runs[3].Link);
+            EXPECT_EQ(f->TopicAt(*runs[3].Link), int((i + 1) % Count));
+            EXPECT_FALSE(runs[3].Popup);
+            ASSERT_TRUE(runs[5].Link);
+            EXPECT_TRUE(runs[5].Popup);
+        }
+    }
+    for (const Keyword& k : f->Keywords())
+        for (uint32_t offset : k.Offsets)
+            EXPECT_GE(f->TopicAt(offset), 0) << k.Text;
+    EXPECT_EQ(f->Keywords()[0].Offsets.size(), Count) << f->Keywords()[0].Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WinHelp, StorageVariant,
+    ::testing::Values(
+        VariantCase{"V30", 15, false, false, PhraseStyle::None, nullptr},
+        VariantCase{"V30OldPhrases", 15, false, false, PhraseStyle::Old, FileName::Phrases},
+        VariantCase{"V31Packed", 21, true, false, PhraseStyle::None, nullptr},
+        VariantCase{"V31PackedSmallBlocks", 21, true, true, PhraseStyle::None, nullptr},
+        VariantCase{"V31Plain", 21, false, false, PhraseStyle::None, nullptr},
+        VariantCase{"V31PackedOldPhrases", 21, true, false, PhraseStyle::Old, FileName::Phrases},
+        VariantCase{"V31PlainOldPhrases", 21, false, false, PhraseStyle::Old, FileName::Phrases},
+        VariantCase{"V40Plain", 33, false, false, PhraseStyle::None, nullptr},
+        VariantCase{"V40Packed", 33, true, false, PhraseStyle::None, nullptr},
+        VariantCase{"V40PackedOldPhrases", 33, true, false, PhraseStyle::Old, FileName::Phrases},
+        VariantCase{"V40PlainHall", 33, false, false, PhraseStyle::Hall, FileName::PhraseIndex},
+        VariantCase{"V40PackedSmallBlocksHall", 33, true, true, PhraseStyle::Hall, FileName::PhraseIndex}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WinHelpReader, PhraseCompressionShortensTheTopicText) {
+    std::mt19937 rng(4);
+    auto size = [&](PhraseStyle style) {
+        WinHelpWriter w;
+        w.Minor(Minor40).Packed(false).Phrases(style);
+        for (int i = 0; i < 10; ++i)
+            w.Topic({"T" + std::to_string(i), {{{{Prose(rng, 200)}}}}});
+        const auto f = Read(w.Bytes());
+        return f ? f->Files().Find(FileName::Topic)->Size() : 0;
+    };
+    const size_t plain = size(PhraseStyle::None);
+    EXPECT_LT(size(PhraseStyle::Old), plain * 3 / 4);
+    EXPECT_LT(size(PhraseStyle::Hall), plain * 3 / 4);
+}
+
 TEST(WinHelpReader, ManyTopicsAcrossBlocksAndMultiLevelTreesAllResolve) {
     // Enough text for many topic blocks, and enough contexts, titles and keywords for index pages.
     std::mt19937 rng(1);

@@ -8,6 +8,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,7 +207,7 @@ private slots:
         platform::HelpViewer* viewer = engine.Viewer();
         const QString html = viewer->TopicView()->toHtml();
         QVERIFY(html.contains(QStringLiteral("href=\"popup:")));
-        QVERIFY(html.contains(QStringLiteral("href=\"external:other.hlp\"")));
+        QVERIFY(html.contains(QStringLiteral("href=\"external:other.hlp#")));
         QVERIFY(!viewer->PopupView());
         const QRegularExpressionMatch popup =
             QRegularExpression(QStringLiteral("href=\"(popup:\\d+)\"")).match(html);
@@ -242,6 +245,120 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, picture.topLeft() + QPoint(30, 10));
         QCOMPARE(viewer->CurrentTopic(), 1);
         viewer->Back();
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        delete viewer;
+    }
+
+    // Macros that only move within help files run; any other keeps its button or link, does nothing and
+    // says so in its tooltip. Buttons and embedded windows are drawn as buttons.
+    void navigationMacrosRunAndOthersStayInert() {
+        const QString file = dir_.filePath(QStringLiteral("Macros.hlp"));
+        const QString beside = dir_.filePath(QStringLiteral("Beside.hlp"));
+        QVERIFY(WinHelpWriter()
+                    .Title("Beside")
+                    .Topic({"Beside intro", {{{{"In the other file."}}}}, {"INTRO"}})
+                    .Topic({"Beside second", {{{{"Second beside."}}}}, {"SECOND"}})
+                    .Save(beside.toStdString())
+                    .Ok);
+        auto macroRun = [](std::string text, std::string macro) {
+            RunSpec r{std::move(text)};
+            r.Macro = std::move(macro);
+            return r;
+        };
+        auto button = [](std::string text) {
+            RunSpec r;
+            r.Button = ButtonSpec{PicturePlace::Inline, std::move(text)};
+            return r;
+        };
+        TopicSpec main{"Start", {}, {"START"}, {1}};
+        main.Paragraphs.push_back(
+            {{{"Click "}, button("!Run it,ExecProgram(`notepad.exe', 0)"), {" to start."}}});
+        main.Paragraphs.push_back(
+            {{button("!Related Topics,KLink(`socket')"), {" "}, button("mvbmp.dll,Viewer,bm9")}});
+        TopicSpec second{"Second", {{{{"The second."}}}}, {"SECOND"}, {2}, {"socket"}, {"ADAPTERS"}};
+        TopicSpec third{"Third",    {{{{"The third, "}, macroRun("back", "Back()")}}},
+                        {"THIRD"},  {3},
+                        {"socket"}, {"ADAPTERS"}};
+        QVERIFY(WinHelpWriter()
+                    .Title("Macros")
+                    .Topic(main)
+                    .Topic(second)
+                    .Topic(third)
+                    .Save(file.toStdString())
+                    .Ok);
+
+        platform::WinHelpEngine engine;
+        engine.ShowContext(file, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->TopicView()->toPlainText().count(QChar::ObjectReplacementCharacter), 3);
+        const auto& pictures = viewer->Pictures(viewer->TopicView());
+        QCOMPARE(pictures.size(), size_t(3));
+        QVERIFY(pictures[0].Button && pictures[1].Button && pictures[2].Button);
+        QCOMPARE(pictures[0].Label, std::string("Run it"));
+        QVERIFY2(pictures[2].Hotspots.empty(), "a window runs nothing");
+
+        struct Case {
+            const char* what;
+            std::string macro;
+            int topic;    // shown after it, -1: the chooser
+            QString file; // the file shown after it
+        };
+        const Case cases[] = {
+            {"not run", "ExecProgram(`notepad.exe', 0)", 0, file},
+            {"malformed", "JI(`',`SECOND'", 0, file},
+            {"jump by name", "JI(`',`SECOND')", 1, file},
+            {"jump by number", "JumpContext(`', 3)", 2, file},
+            {"keyword jump", "JK(`',`socket')", 1, file},
+            {"one A-keyword of two topics", "AL(`ADAPTERS')", -1, file},
+            {"contents", "Contents()", 0, file},
+            {"into a file beside", "JI(`beside.hlp',`SECOND')", 1, beside},
+            {"into a file elsewhere", "JI(`../elsewhere/x.hlp',`SECOND')", 0, file},
+        };
+        for (const Case& c : cases) {
+            engine.ShowContext(file, 1, nullptr);
+            boxes_.clear();
+            viewer->FollowLink({platform::HelpLink::Macro, 0, {}, c.macro}, QPoint(10, 10));
+            if (c.topic < 0) {
+                QVERIFY2(viewer->ChooserShown(), c.what);
+                QCOMPARE(viewer->ChooserTitle(), QStringLiteral("Topics Found"));
+                QCOMPARE(viewer->ChooserList()->count(), 2);
+            } else {
+                QVERIFY2(!viewer->ChooserShown(), c.what);
+                QVERIFY2(viewer->CurrentTopic() == c.topic, c.what);
+                QVERIFY2(viewer->Path() == QDir::toNativeSeparators(c.file), c.what);
+            }
+            const bool inert =
+                std::string_view(c.what) == "not run" || std::string_view(c.what) == "malformed";
+            QCOMPARE(platform::MacroRuns(c.macro), !inert);
+        }
+        QCOMPARE(boxes_.size(), size_t(1)); // the file elsewhere is named
+        QVERIFY(boxes_[0].contains(QStringLiteral("x.hlp")));
+
+        // A click on the "Run it" button does nothing; its tooltip says why. "Related Topics" offers the
+        // topics of its keyword.
+        engine.ShowContext(file, 1, nullptr);
+        QTextBrowser* view = viewer->TopicView();
+        const QRect run = FindPicture(view, platform::PlacedPicture::Name(0));
+        QVERIFY(!run.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.center());
+        QCOMPARE(viewer->CurrentTopic(), 0);
+        QVERIFY(!viewer->ChooserShown());
+        QTextCursor at(view->document());
+        at.setPosition(view->toPlainText().indexOf(QChar::ObjectReplacementCharacter) + 1);
+        QCOMPARE(at.charFormat().toolTip(), QString::fromLatin1(platform::MacroNotRunTip));
+        const QRect related = FindPicture(view, platform::PlacedPicture::Name(1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, related.center());
+        QVERIFY(viewer->ChooserShown());
+        QCOMPARE(viewer->ChooserTitle(), QStringLiteral("Topics Found"));
+        // A macro link in text runs too: Back from the third topic.
+        viewer->ChooseTopic(1);
+        QCOMPARE(viewer->CurrentTopic(), 2);
+        const QString html = view->toHtml();
+        const QRegularExpressionMatch back =
+            QRegularExpression(QStringLiteral("href=\"(macro:[^\"]+)\"")).match(html);
+        QVERIFY2(back.hasMatch(), qPrintable(html));
+        emit view->anchorClicked(QUrl(back.captured(1)));
         QCOMPARE(viewer->CurrentTopic(), 0);
         delete viewer;
     }

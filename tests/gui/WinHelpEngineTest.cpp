@@ -7,6 +7,8 @@
 #include "gui/platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -133,6 +135,49 @@ private slots:
         engine.ShowContext(wide, 5, &owner);
         QCOMPARE(engine.Viewer(), viewer);
         QCOMPARE(viewer->pos(), QPoint(10, 10));
+        delete viewer;
+    }
+
+    // A second topic asked for from the program's window, after the user moved the window, followed a
+    // jump, went into another file and closed the window: the window stays where it was put and Back walks
+    // back through every topic, across the files.
+    void aSecondRequestKeepsThePlaceAndTheHistory() {
+        const QString beside = File(QStringLiteral("Beside.hlp"));
+        QVERIFY(WinHelpWriter()
+                    .Topic({"Beside", {{{{"Beside text."}}}}, {"BESIDE"}})
+                    .Save(beside.toStdString())
+                    .Ok);
+        QWidget owner;
+        owner.setGeometry(200, 200, 500, 400);
+        owner.show();
+        platform::WinHelpEngine engine;
+        engine.ShowContext(help_, 300, &owner);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && QTest::qWaitForWindowExposed(viewer));
+        viewer->move(30, 40);
+        const QPoint place = viewer->pos();
+        viewer->FollowLink({platform::HelpLink::Macro, 0, {}, "JI(`',`OTHER')"}, QPoint());
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        viewer->FollowLink({platform::HelpLink::Macro, 0, {}, "JI(`Beside.hlp',`BESIDE')"}, QPoint());
+        QCOMPARE(viewer->Path(), QDir::toNativeSeparators(beside));
+        viewer->close();
+        QVERIFY(!viewer->isVisible());
+
+        engine.ShowContext(help_, 12, &owner);
+        QCOMPARE(engine.Viewer(), viewer);
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->pos(), place);
+        QCOMPARE(viewer->Path(), QDir::toNativeSeparators(help_));
+        QCOMPARE(viewer->CurrentTopic(), 1);
+        std::vector<std::pair<QString, int>> back;
+        while (viewer->CanGoBack()) {
+            viewer->Back();
+            back.emplace_back(QFileInfo(viewer->Path()).fileName(), viewer->CurrentTopic());
+        }
+        QCOMPARE(back, (std::vector<std::pair<QString, int>>{{QStringLiteral("Beside.hlp"), 0},
+                                                             {QStringLiteral("Device.hlp"), 1},
+                                                             {QStringLiteral("Device.hlp"), 0}}));
+        QVERIFY(boxes_.empty());
         delete viewer;
     }
 

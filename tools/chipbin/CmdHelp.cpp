@@ -102,9 +102,11 @@ void RegisterHelp(CLI::App& app, Action& action) {
                                    "cannot be written.");
     auto o = std::make_shared<HelpOptions>();
     cmd->add_option("HELPFILE", o->Path, "the help file (Device.hlp)")->required()->type_name("");
-    cmd->add_option("--context", o->Context,
-                    "print the title and text of the topic of this context number; each picture stands at "
-                    "its place as [picture bm<n>] ([picture] when the topic holds it itself)")
+    cmd->add_option(
+           "--context", o->Context,
+           "print the title and text of the topic of this context number; each picture stands at "
+           "its place as [picture bm<n>] ([picture] when the topic holds it itself), each button or embedded "
+           "window as [button LABEL] ([button bm<n>] when it shows a picture)")
         ->type_name("N");
     cmd->add_flag("--topics", o->Topics, "list the topic titles (with their topic offsets)");
     cmd->add_flag("--keywords", o->Keywords, "list the keywords, each with the titles of its topics");
