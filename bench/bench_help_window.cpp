@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
@@ -125,6 +127,53 @@ int main(int argc, char** argv) {
         delete engine.Viewer();
     }
 
+    // Find, in a new window each time (no topic text read yet): from the request to the first topic listed,
+    // and to the end of the search; then the same search again in that window, whose texts are read.
+    // Words: the last word of the first and of the last topic's title (found at the start and only at the
+    // end of the file), and a word found nowhere.
+    std::string firstWord, lastWord;
+    {
+        std::string error;
+        const auto f = chip::winhelp::WinHelpFile::Open(help, error);
+        auto lastOf = [](const std::string& title) { return title.substr(title.rfind(' ') + 1); };
+        if (f && !f->Topics().empty()) {
+            firstWord = lastOf(f->Topics().front().Title);
+            lastWord = lastOf(f->Topics().back().Title);
+        }
+    }
+    struct FindTimes {
+        std::string Word;
+        std::vector<double> First{}, Done{}, Again{};
+        int Found = 0;
+    };
+    std::vector<FindTimes> finds = {{firstWord}, {lastWord}, {"QQZZQQ"}};
+    for (FindTimes& find : finds) {
+        for (int r = 0; r < std::max(3, runs / 3); ++r) {
+            platform::WinHelpEngine engine;
+            engine.ShowContext(QString::fromStdString(help), context, nullptr);
+            platform::HelpViewer* viewer = engine.Viewer();
+            QElapsedTimer t;
+            t.start();
+            viewer->ShowFind(QString::fromStdString(find.Word));
+            double first = -1;
+            while (!viewer->FindDone() && t.elapsed() < 60000) {
+                if (first < 0 && viewer->FindList()->count() > 0) first = double(t.nsecsElapsed()) / 1e6;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            find.Done.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (first < 0 && viewer->FindList()->count() > 0) first = find.Done.back();
+            if (first >= 0) find.First.push_back(first);
+            find.Found = viewer->FindList()->count();
+            viewer->FindEdit()->clear();
+            t.restart();
+            viewer->FindEdit()->setText(QString::fromStdString(find.Word));
+            while (!viewer->FindDone() && t.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            find.Again.push_back(double(t.nsecsElapsed()) / 1e6);
+            delete viewer;
+        }
+    }
+
     const double size = double(std::filesystem::file_size(help)) / 1e6;
     std::printf("help file: %s (%.1f MB), context %u, pictures in the topic: %zu; medians of %d runs\n\n",
                 help.c_str(), size, context, pictures, runs);
@@ -135,5 +184,15 @@ int main(int argc, char** argv) {
                 *std::max_element(core.begin(), core.end()));
     std::printf("| window: request to the painted topic | %.1f | %.1f | 100 |\n", Median(window),
                 *std::max_element(window.begin(), window.end()));
+    for (const FindTimes& find : finds) {
+        const std::string what = "Find '" + find.Word + "' (" + std::to_string(find.Found) + " topics)";
+        if (!find.First.empty())
+            std::printf("| %s: request to the first topic listed | %.1f | %.1f | 200 |\n", what.c_str(),
+                        Median(find.First), *std::max_element(find.First.begin(), find.First.end()));
+        std::printf("| %s: request to the search's end | %.1f | %.1f | |\n", what.c_str(), Median(find.Done),
+                    *std::max_element(find.Done.begin(), find.Done.end()));
+        std::printf("| %s: the same search again, texts read | %.1f | %.1f | |\n", what.c_str(),
+                    Median(find.Again), *std::max_element(find.Again.begin(), find.Again.end()));
+    }
     return Median(window) <= 100 ? 0 : 1;
 }

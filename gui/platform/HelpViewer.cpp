@@ -5,11 +5,13 @@
 #include "gui/platform/Text.h"
 
 #include "core/base/FileLookup.h"
+#include "core/base/Win1252.h"
 #include "core/winhelp/Macros.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,7 +39,7 @@
 namespace platform {
 
 namespace {
-enum Page { TopicPage = 0, KeywordPage = 1, ChooserPage = 2 };
+enum Page { TopicPage = 0, KeywordPage = 1, ChooserPage = 2, FindPage = 3 };
 
 // The widest and tallest a popup grows before it wraps or scrolls.
 constexpr int PopupMaxWidth = 480;
@@ -53,9 +55,12 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     back_->setText(QStringLiteral("&Back"));
     index_ = new QToolButton(this);
     index_->setText(QStringLiteral("&Keywords"));
+    find_ = new QToolButton(this);
+    find_->setText(QStringLiteral("&Find"));
     auto* bar = new QHBoxLayout;
     bar->addWidget(back_);
     bar->addWidget(index_);
+    bar->addWidget(find_);
     bar->addStretch();
 
     auto* topicPage = new QWidget(this);
@@ -91,10 +96,30 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     chooserLayout->addWidget(chooser_);
     chooserLayout->addWidget(show, 0, Qt::AlignRight);
 
+    auto* findPage = new QWidget(this);
+    findEdit_ = new QLineEdit(findPage);
+    findEdit_->setObjectName(QStringLiteral("FindEdit"));
+    findEdit_->setPlaceholderText(QStringLiteral("Type words to find the topics that hold them all"));
+    findList_ = new QListWidget(findPage);
+    findList_->setObjectName(QStringLiteral("FindList"));
+    findStatus_ = new QLabel(findPage);
+    auto* displayFound = new QPushButton(QStringLiteral("&Display"), findPage);
+    auto* findFooter = new QHBoxLayout;
+    findFooter->addWidget(findStatus_, 1);
+    findFooter->addWidget(displayFound);
+    auto* findLayout = new QVBoxLayout(findPage);
+    findLayout->addWidget(new QLabel(QStringLiteral("Find the topics that hold these words:"), findPage));
+    findLayout->addWidget(findEdit_);
+    findLayout->addWidget(findList_);
+    findLayout->addLayout(findFooter);
+    findTimer_.setInterval(0);
+    connect(&findTimer_, &QTimer::timeout, this, [this] { FindStep(); });
+
     pages_ = new QStackedWidget(this);
     pages_->insertWidget(TopicPage, topicPage);
     pages_->insertWidget(KeywordPage, keywordPage);
     pages_->insertWidget(ChooserPage, chooserPage);
+    pages_->insertWidget(FindPage, findPage);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -110,11 +135,18 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(chooser_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { ChooseTopic(chooser_->row(item)); });
     connect(show, &QPushButton::clicked, this, [this] { ChooseTopic(chooser_->currentRow()); });
+    connect(find_, &QToolButton::clicked, this, [this] { ShowFind(findEdit_->text()); });
+    connect(findEdit_, &QLineEdit::textChanged, this, [this](const QString& t) { StartFind(t); });
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { ChooseFound(findList_->currentRow()); });
+    connect(findList_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ChooseFound(findList_->row(item)); });
+    connect(displayFound, &QPushButton::clicked, this, [this] { ChooseFound(findList_->currentRow()); });
     UpdateButtons();
 }
 
 void HelpViewer::SetFile(std::shared_ptr<const chip::winhelp::WinHelpFile> file, const QString& path) {
     if (file == file_) return;
+    DropFind(); // its texts are those of the file shown before
     if (file_ && current_ >= 0) history_.push_back({file_, path_, current_});
     file_ = std::move(file);
     path_ = path;
@@ -183,6 +215,7 @@ void HelpViewer::Back() {
         Visit last = std::move(history_.back());
         history_.pop_back();
         if (last.File != file_) {
+            DropFind();
             file_ = std::move(last.File);
             path_ = last.Path;
             const QString title = FromWin1252(file_->Title());
@@ -537,6 +570,76 @@ void HelpViewer::FilterKeywords(const QString& text) {
     const int select = firstPrefix >= 0 ? firstPrefix : first;
     keywords_->setCurrentRow(select);
     if (select >= 0) keywords_->scrollToItem(keywords_->item(select));
+}
+
+void HelpViewer::ShowFind(const QString& text) {
+    pages_->setCurrentIndex(FindPage);
+    if (findEdit_->text() != text)
+        findEdit_->setText(text); // starts the search
+    else if (!finder_ && !text.isEmpty())
+        StartFind(text);
+    findEdit_->setFocus();
+    UpdateButtons();
+}
+
+bool HelpViewer::FindShown() const {
+    return pages_->currentIndex() == FindPage;
+}
+
+bool HelpViewer::FindDone() const {
+    return !findTimer_.isActive();
+}
+
+void HelpViewer::DropFind() {
+    findTimer_.stop();
+    finder_.reset();
+    found_.clear();
+    findList_->clear();
+    findStatus_->clear();
+    findEdit_->blockSignals(true);
+    findEdit_->clear();
+    findEdit_->blockSignals(false);
+}
+
+void HelpViewer::StartFind(const QString& text) {
+    findTimer_.stop();
+    found_.clear();
+    findList_->clear();
+    if (!file_) return;
+    if (!finder_) finder_ = std::make_unique<chip::winhelp::TopicSearch>(*file_);
+    // A character without a Windows-1252 byte becomes NUL, which no topic text holds: its word finds nothing.
+    finder_->Start(chip::Utf8ToWin1252(text.toStdString(), '\0'));
+    FindStep();
+}
+
+void HelpViewer::FindStep() {
+    if (!finder_) return;
+    // Topics in small batches until the step's time is up; what was found so far is listed each step.
+    QElapsedTimer step;
+    step.start();
+    const size_t before = found_.size();
+    while (!finder_->Done() && step.elapsed() < FindStepMs)
+        finder_->Continue(64, found_);
+    for (size_t i = before; i < found_.size(); ++i)
+        findList_->addItem(FromWin1252(file_->Topics()[size_t(found_[i])].Title));
+    if (before == 0 && !found_.empty()) findList_->setCurrentRow(0);
+    const QString topics =
+        found_.size() == 1 ? QStringLiteral("1 topic") : QStringLiteral("%1 topics").arg(found_.size());
+    if (finder_->Done()) {
+        findTimer_.stop();
+        findStatus_->setText(findEdit_->text().trimmed().isEmpty() ? QString()
+                                                                   : topics + QStringLiteral(" found"));
+    } else {
+        findStatus_->setText(QStringLiteral("%1 found so far, %2 of %3 topics searched...")
+                                 .arg(topics)
+                                 .arg(finder_->Searched())
+                                 .arg(finder_->TopicCount()));
+        findTimer_.start();
+    }
+}
+
+void HelpViewer::ChooseFound(int row) {
+    if (row >= 0 && size_t(row) < found_.size()) ShowTopic(found_[size_t(row)]);
 }
 
 void HelpViewer::UpdateButtons() {

@@ -5,10 +5,12 @@
 // with several topics offers them in a chooser). Non-modal; the engine reuses one window for all requests.
 #pragma once
 
+#include "core/winhelp/TopicSearch.h"
 #include "core/winhelp/WinHelpFile.h"
 #include "gui/platform/HelpTopicDocument.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -67,6 +69,20 @@ public:
     // The chooser's heading ("Topics Found" after a keyword link).
     QString ChooserTitle() const;
 
+    // Find: the topics whose title and text hold every word of the text, in any order, letters in either
+    // case. The search runs in steps of about FindStepMs from the event loop, listing what it has found so
+    // far, so that the first topics show at once however large the file; a new text starts it anew.
+    void ShowFind(const QString& text = QString());
+    bool FindShown() const;
+    // Whether the search for the text in the Find box has gone through every topic.
+    bool FindDone() const;
+    // Shows the topic in row of the Find results.
+    void ChooseFound(int row);
+    QLineEdit* FindEdit() const { return findEdit_; }
+    QListWidget* FindList() const { return findList_; }
+    QLabel* FindStatus() const { return findStatus_; }
+    static constexpr int FindStepMs = 20;
+
     QTextBrowser* TopicView() const { return text_; }
     // The non-scrolling region above the topic (hidden when the topic has none).
     QTextBrowser* NonScrollView() const { return nonScroll_; }
@@ -93,6 +109,10 @@ private:
     double Dpi() const;
     void FillKeywords();
     void FilterKeywords(const QString& text);
+    void StartFind(const QString& text);
+    void FindStep();
+    // Forgets the search of the file shown before.
+    void DropFind();
     void UpdateButtons();
 
     std::shared_ptr<const chip::winhelp::WinHelpFile> file_;
@@ -121,6 +141,13 @@ private:
     QListWidget* keywords_ = nullptr;
     QLabel* chooserLabel_ = nullptr;
     QListWidget* chooser_ = nullptr;
+    QToolButton* find_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QListWidget* findList_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+    std::unique_ptr<chip::winhelp::TopicSearch> finder_; // of file_, made at the first Find
+    std::vector<int> found_;
+    QTimer findTimer_;
 };
 
 } // namespace platform

@@ -9,6 +9,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include <QTextBrowser>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QToolButton>
 
 using namespace chip::winhelp;
 
@@ -251,6 +254,50 @@ private slots:
 
     // Macros that only move within help files run; any other keeps its button or link, does nothing and
     // says so in its tooltip. Buttons and embedded windows are drawn as buttons.
+    // Find lists the topics that hold every word as the search goes, and a chosen one is shown; Back leads
+    // back to the list.
+    void findListsTheTopicsHoldingTheWords() {
+        const QString file = dir_.filePath(QStringLiteral("Find.hlp"));
+        WinHelpWriter w;
+        w.Title("Find");
+        for (int i = 0; i < 2000; ++i)
+            w.Topic({"Topic " + std::to_string(i),
+                     {{{{i % 500 == 7 ? "A serial EEPROM, " + std::to_string(i)
+                                      : "Filler " + std::to_string(i)}}}},
+                     {"T" + std::to_string(i)},
+                     {uint32_t(i + 1)}});
+        QVERIFY(w.Save(file.toStdString()).Ok);
+        platform::WinHelpEngine engine;
+        engine.ShowContext(file, 1, nullptr);
+        platform::HelpViewer* viewer = engine.Viewer();
+        QVERIFY(viewer && QTest::qWaitForWindowExposed(viewer));
+
+        viewer->ShowFind();
+        QVERIFY(viewer->FindShown());
+        QTest::keyClicks(viewer->FindEdit(), "eeprom SERIAL");
+        QTRY_VERIFY(viewer->FindDone());
+        QStringList titles;
+        for (int i = 0; i < viewer->FindList()->count(); ++i)
+            titles << viewer->FindList()->item(i)->text();
+        QCOMPARE(titles, QStringList({"Topic 7", "Topic 507", "Topic 1007", "Topic 1507"}));
+        QCOMPARE(viewer->FindStatus()->text(), QStringLiteral("4 topics found"));
+        QCOMPARE(viewer->FindList()->currentRow(), 0);
+
+        QTest::keyClick(viewer->FindList(), Qt::Key_Down);
+        QTest::keyClick(viewer->FindList(), Qt::Key_Return);
+        QVERIFY(!viewer->FindShown());
+        QVERIFY(viewer->TopicView()->toPlainText().contains(QStringLiteral("A serial EEPROM, 507")));
+        viewer->Back();
+        QVERIFY(!viewer->FindShown());
+        viewer->ShowFind(viewer->FindEdit()->text());
+        QCOMPARE(viewer->FindList()->count(), 4); // the same search, its results kept
+
+        viewer->FindEdit()->setText(QStringLiteral("nowhere"));
+        QTRY_VERIFY(viewer->FindDone());
+        QCOMPARE(viewer->FindList()->count(), 0);
+        QCOMPARE(viewer->FindStatus()->text(), QStringLiteral("0 topics found"));
+    }
+
     void navigationMacrosRunAndOthersStayInert() {
         const QString file = dir_.filePath(QStringLiteral("Macros.hlp"));
         const QString beside = dir_.filePath(QStringLiteral("Beside.hlp"));
