@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # chip_layer(<target> <folder> [QT] [USES <target>...])
 #
-# One folder of the tree as one static library: every .h and .cpp in the folder. The library sees its own
+# One folder of the tree as one static library: every .h and .cpp in the folder (of the files named for a
+# system, ...Posix.cpp or ...Windows.cpp, those of the system built for). The library sees its own
 # folder and, through the targets it uses, theirs; nothing else. Each layer's include path is a folder of its
 # own under the build folder holding one link to its source folder, named as in the tree
 # ("core/catalogue/..."), so an #include of a layer that the target does not use fails to build.
@@ -9,6 +10,13 @@
 function(chip_layer target folder)
   cmake_parse_arguments(PARSE_ARGV 2 layer "QT" "" "USES")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  # What differs between the systems stands in files named for each: ...Posix.cpp and ...Windows.cpp, of
+  # which the build takes the one of the system it builds for.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "Posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "Windows\\.cpp$")
+  endif()
   add_library(${target} STATIC ${sources})
   chip_view(${target} ${folder})
   target_link_libraries(${target} PUBLIC ${layer_USES})

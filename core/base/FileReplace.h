@@ -2,6 +2,10 @@
 // Writing a file so that a failure leaves any old file as it was: the new text goes to a temporary file
 // beside the target and takes the target's place only once it is complete and on disk. What is not a
 // file to replace (a device, pipe or socket, an open descriptor) is written where it stands.
+// FileReplacePosix.cpp and FileReplaceWindows.cpp hold the two systems' ways; on Windows names are UTF-8
+// turned into wide names at every call, long names work, links and junctions are followed to the file
+// they name, the protected files are told by volume serial number and file index, and the new file takes
+// the old one's place with ReplaceFileW (or MoveFileExW, writing through) after FlushFileBuffers.
 #pragma once
 
 #include <cstdio>

@@ -25,7 +25,9 @@ inline void PrefetchLine(const void* p) {
 // Blocks of at least this many bytes are mapped on their own.
 constexpr size_t LargeBlockBytes = size_t(2) << 20;
 
-// A mapping of at least bytes (>= LargeBlockBytes), or null.
+// A mapping of at least bytes (>= LargeBlockBytes), or null: on POSIX systems an anonymous mapping aligned
+// to huge pages (LargeMemoryPosix.cpp), on Windows committed pages, large ones where the account may lock
+// pages in memory (LargeMemoryWindows.cpp).
 void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
 

@@ -5,8 +5,9 @@
 
 namespace chip {
 
-// Gives the calling thread the lowest scheduling priority, where the system allows it (on Linux the idle
-// class, else nice 19); elsewhere nothing changes.
+// Gives the calling thread the lowest scheduling priority the system allows it (on Linux the idle class,
+// else nice 19; on Windows background mode, else the idle priority). ThreadPriorityPosix.cpp and
+// ThreadPriorityWindows.cpp hold the two systems' ways.
 void LowerThisThreadsPriority();
 
 } // namespace chip

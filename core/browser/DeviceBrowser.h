@@ -8,6 +8,8 @@
 #include "core/browser/DeviceRows.h"
 #include "core/browser/HardwareFilters.h"
 #include "core/browser/NameSearch.h"
+#include "core/browser/RowSort.h"
+#include "core/browser/SortRanks.h"
 
 #include <memory>
 #include <string>

@@ -37,16 +37,6 @@ std::string_view TrimLeft(std::string_view s) {
 
 } // namespace
 
-// Keys are at most 32 bytes, where a plain loop beats the library's search.
-bool KeyHolds(std::string_view key, std::string_view word) {
-    if (word.empty() || word.size() > key.size()) return false;
-    const char first = word[0];
-    for (size_t i = 0, last = key.size() - word.size(); i <= last; ++i)
-        if (key[i] == first && std::memcmp(key.data() + i + 1, word.data() + 1, word.size() - 1) == 0)
-            return true;
-    return false;
-}
-
 // --- PartWordTest ---------------------------------------------------------------------------------------
 
 PartWordTest::PartWordTest(const std::vector<std::string>& words, bool orMode) : orMode_(orMode) {
