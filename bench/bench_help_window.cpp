@@ -11,9 +11,9 @@
 #include "core/output/DeviceHelp.h"
 #include "core/winhelp/Picture.h"
 #include "core/winhelp/WinHelpFile.h"
-#include "gui/platform/HelpViewer.h"
+#include "gui/help/HelpViewer.h"
+#include "gui/help/WinHelpEngine.h"
 #include "gui/platform/MessageBox.h"
-#include "gui/platform/WinHelpEngine.h"
 #include "tools/chipgen/Generator.h"
 
 #include <QApplication>

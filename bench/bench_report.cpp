@@ -8,7 +8,7 @@
 // report as PDF.
 #include "core/browser/DeviceBrowser.h"
 #include "gui/output/DeviceRpt.h"
-#include "gui/platform/ReportPreview.h"
+#include "gui/report/ReportPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

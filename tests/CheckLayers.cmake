@@ -1,11 +1,29 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the build's compile commands and checks that the folders are layers: no source under core/ is
-# compiled with Qt's headers, every source under gui/ is, and each folder is compiled as part of one
-# library only. Run by ctest: cmake -DCOMMANDS=<compile_commands.json> -DSOURCE=<tree> -P CheckLayers.cmake
+# compiled with Qt's headers, every source under gui/ is, each folder is compiled into one library
+# only, and each window layer's include path names only the layer views (build/layers/<target>) and Qt
+# modules that the table below lets it use. Run by ctest:
+#   cmake -DCOMMANDS=<compile_commands.json> -DSOURCE=<tree> -P CheckLayers.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# What each window layer uses: the layers whose headers its sources include and the Qt modules it needs
+# besides Core, Gui and Widgets (as in gui/CMakeLists.txt). A layer may see what it uses and, through it,
+# what that layer may see in turn; what a core layer sees is what its own sources are compiled with
+# (core/CMakeLists.txt). A window layer missing here fails the check.
+set(uses_gui_platform chip_base)
+set(uses_gui_report gui_platform Qt6::PrintSupport)
+set(uses_gui_help gui_platform chip_winhelp)
+set(uses_gui_splash gui_platform chip_catalogue)
+set(uses_gui_output gui_platform gui_report chip_output)
+set(uses_gui_browser gui_platform gui_splash gui_output gui_help chip_browser)
+
 file(READ ${COMMANDS} json)
 string(JSON count LENGTH "${json}")
 math(EXPR last "${count} - 1")
 set(failures "")
+set(core_layers "")
+set(gui_layers "")
 foreach(i RANGE ${last})
   string(JSON file GET "${json}" ${i} file)
   string(JSON command GET "${json}" ${i} command)
@@ -17,6 +35,7 @@ foreach(i RANGE ${last})
     string(APPEND failures "  ${rel}: a window source compiled without Qt\n")
   endif()
   if(rel MATCHES "^(core|gui)/([^/]+)/[^/]+$")
+    set(side ${CMAKE_MATCH_1})
     # The layer's library is named in the object file's path: CMakeFiles/<library>.dir/...
     string(REGEX MATCH "CMakeFiles/([^/]+)\\.dir/" library "${command}")
     set(library ${CMAKE_MATCH_1})
@@ -26,9 +45,80 @@ foreach(i RANGE ${last})
       string(APPEND failures "  ${folder}: compiled into ${seen_${key}} and ${library}\n")
     endif()
     set(seen_${key} ${library})
+    list(APPEND ${side}_layers ${library})
+    # The layer views and Qt modules on the source's include path.
+    string(REGEX MATCHALL "-I[^ ]+" paths "${command}")
+    foreach(path ${paths})
+      string(SUBSTRING ${path} 2 -1 path)
+      if(path MATCHES "/layers/([A-Za-z0-9_]+)$")
+        list(APPEND views_${library} ${CMAKE_MATCH_1})
+        set(path_${library}_${CMAKE_MATCH_1} ${path})
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "/qt6/Qt[A-Za-z0-9]+" modules "${command}")
+    foreach(module ${modules})
+      string(REPLACE "/qt6/Qt" "" module ${module})
+      list(APPEND qt_${library} ${module})
+    endforeach()
   endif()
 endforeach()
+list(REMOVE_DUPLICATES core_layers)
+list(REMOVE_DUPLICATES gui_layers)
+
+set(table "")
+foreach(layer ${gui_layers})
+  list(REMOVE_DUPLICATES views_${layer})
+  list(REMOVE_DUPLICATES qt_${layer})
+  if(NOT DEFINED uses_${layer})
+    string(APPEND failures "  ${layer}: a window layer that the table of uses does not name\n")
+    continue()
+  endif()
+  # What the table lets the layer see: itself, what it uses, and what those may see.
+  set(allowed ${layer} Qt6::Core Qt6::Gui Qt6::Widgets)
+  set(todo ${uses_${layer}})
+  while(todo)
+    list(POP_FRONT todo use)
+    if(use IN_LIST allowed)
+      continue()
+    endif()
+    list(APPEND allowed ${use})
+    if(DEFINED uses_${use})
+      list(APPEND todo ${uses_${use}})
+    elseif(use IN_LIST core_layers)
+      list(APPEND todo ${views_${use}})
+    endif()
+  endwhile()
+  foreach(view ${views_${layer}})
+    if(NOT view IN_LIST allowed)
+      string(APPEND failures
+             "  ${layer}: its include path names ${path_${layer}_${view}}, but it may not use ${view}\n")
+    endif()
+  endforeach()
+  foreach(module ${qt_${layer}})
+    if(NOT Qt6::${module} IN_LIST allowed)
+      string(APPEND failures
+             "  ${layer}: compiled with Qt's ${module} headers, but it may not use Qt6::${module}\n")
+    endif()
+  endforeach()
+  # The table stays the real one: what it says a layer uses is on that layer's include path.
+  foreach(use ${uses_${layer}})
+    if(use MATCHES "^Qt6::(.+)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST qt_${layer})
+        string(APPEND failures "  ${layer}: the table lets it use ${use}, but it is not compiled with it\n")
+      endif()
+    elseif(NOT use IN_LIST gui_layers AND NOT use IN_LIST core_layers)
+      string(APPEND failures "  ${layer}: the table names ${use}, which is no layer of this build\n")
+    elseif(NOT use IN_LIST views_${layer})
+      string(APPEND failures "  ${layer}: the table lets it use ${use}, but its view is not on the path\n")
+    endif()
+  endforeach()
+  string(REPLACE ";" " " uses "${uses_${layer}}")
+  string(APPEND table "  ${layer} -> ${uses}\n")
+endforeach()
+
 if(failures)
-  message(FATAL_ERROR "The folders are not layers:\n${failures}")
+  message(FATAL_ERROR "The folders are not layers, or a layer sees more than it may use:\n"
+                      "${failures}")
 endif()
-message(STATUS "${count} sources: core/ without Qt, gui/ with Qt, one library per folder")
+message(STATUS "${count} sources: core/ without Qt, gui/ with Qt, one library per folder; the window layers "
+               "use only these:\n${table}")

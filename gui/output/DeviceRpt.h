@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The list output of the main window: the printed device list (the report definition and its handlers;
-// the engine in gui/platform/Report.h lays the pages out, previews and prints them) and, through
+// the engine in gui/report/Report.h lays the pages out, previews and prints them) and, through
 // gui/output/DeviceExport.h, the text export command.
 #pragma once
 
 #include "core/browser/Columns.h"
 #include "core/output/DeviceRowSource.h"
 #include "gui/output/DeviceExport.h"
-#include "gui/platform/Report.h"
+#include "gui/report/Report.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The printed device list, checked page by page through a device that records what is drawn.
 #include "gui/output/DeviceRpt.h"
-#include "gui/platform/ReportPreview.h"
+#include "gui/report/ReportPreview.h"
 #include "support/ReportSupport.h"
 
 #include "gui/platform/MessageBox.h"

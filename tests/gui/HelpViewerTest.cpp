@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help window on topics with pictures, character and paragraph formats, tables, a non-scrolling
 // region, popups, picture hotspots and jumps into other files.
-#include "gui/platform/HelpViewer.h"
+#include "gui/help/HelpViewer.h"
 #include "core/winhelp/WinHelpWriter.h"
+#include "gui/help/WinHelpEngine.h"
 #include "gui/platform/MessageBox.h"
-#include "gui/platform/WinHelpEngine.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

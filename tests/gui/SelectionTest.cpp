@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The selection display, the popup captions, the assign commands, device help, and the two output
 // commands of the main window.
-#include "gui/platform/HelpEngine.h"
+#include "gui/help/HelpEngine.h"
 #include "gui/platform/SaveDialog.h"
 #include "support/WindowFixture.h"
 

@@ -17,10 +17,10 @@
 // whenever the list's current entry changed, and a list makes an entry current by itself when the focus
 // enters it without one; now only keys that move through the list jump.
 #include "core/browser/DeviceBrowser.h"
+#include "gui/help/HelpEngine.h"
 #include "gui/output/DeviceRpt.h"
-#include "gui/platform/HelpEngine.h"
-#include "gui/platform/ReportPreview.h"
 #include "gui/platform/Text.h"
+#include "gui/report/ReportPreview.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WinHelp engine and its viewer window: context requests, window reuse, jumps and Back, the
 // keyword index with its chooser, and the message boxes for files and numbers it cannot show.
-#include "gui/platform/WinHelpEngine.h"
+#include "gui/help/WinHelpEngine.h"
 #include "core/winhelp/WinHelpWriter.h"
-#include "gui/platform/HelpViewer.h"
+#include "gui/help/HelpViewer.h"
 #include "gui/platform/MessageBox.h"
 
 #include <QApplication>

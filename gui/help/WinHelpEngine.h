@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/winhelp/WinHelpFile.h"
-#include "gui/platform/HelpEngine.h"
+#include "gui/help/HelpEngine.h"
 
 #include <QDateTime>
 #include <QPointer>

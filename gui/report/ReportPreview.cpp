@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/platform/ReportPreview.h"
+#include "gui/report/ReportPreview.h"
 
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/SaveDialog.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/platform/HelpViewer.h"
+#include "gui/help/HelpViewer.h"
 
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/Text.h"

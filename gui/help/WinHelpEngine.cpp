@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/platform/WinHelpEngine.h"
+#include "gui/help/WinHelpEngine.h"
 
-#include "gui/platform/HelpViewer.h"
+#include "gui/help/HelpViewer.h"
 #include "gui/platform/MessageBox.h"
 
 #include "core/base/FileLookup.h"

@@ -5,7 +5,7 @@
 // the printer setup and the print dialog may change it, and the pages are then laid out on the new paper.
 #pragma once
 
-#include "gui/platform/Report.h"
+#include "gui/report/Report.h"
 
 #include <QMainWindow>
 

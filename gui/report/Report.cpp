@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/platform/Report.h"
+#include "gui/report/Report.h"
 
-#include "gui/platform/ReportPreview.h"
 #include "gui/platform/WindowPlacement.h"
+#include "gui/report/ReportPreview.h"
 
 #include <QEventLoop>
 #include <QFontMetricsF>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/platform/HelpTopicDocument.h"
+#include "gui/help/HelpTopicDocument.h"
 
 #include "gui/platform/Text.h"
 

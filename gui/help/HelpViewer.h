@@ -7,7 +7,7 @@
 
 #include "core/winhelp/TopicSearch.h"
 #include "core/winhelp/WinHelpFile.h"
-#include "gui/platform/HelpTopicDocument.h"
+#include "gui/help/HelpTopicDocument.h"
 
 #include <QPointer>
 #include <QTimer>
