@@ -40,7 +40,7 @@ TEST(WinHelpFind, TopicsHoldingEveryWordInAnyOrderAndCase) {
     };
     using Titles = std::vector<std::string>;
     const struct {
-        const char* text;
+        std::string text;
         Titles titles;
     } cases[] = {
         {"eeprom", {"AT28C256", "24LC256", "PIC16F84", "Last"}},
@@ -52,7 +52,7 @@ TEST(WinHelpFind, TopicsHoldingEveryWordInAnyOrderAndCase) {
         {"", {}},                            // no words, nothing found
         {"   ", {}},
         {"see 299", {"Filler 299"}},
-        {std::string("eep\0rom", 7).c_str(), {}},
+        {std::string("eep\0rom", 7), {}}, // a character without a byte (NUL) is in no topic
     };
     for (size_t step : {size_t(1), size_t(7), size_t(1000)})
         for (const auto& c : cases)
