@@ -30,38 +30,6 @@ public:
         : older_(older), newer_(newer), oldRows_(older, o.OldPath), newRows_(newer, o.NewPath) {}
 
     bool Write(std::FILE* f, const chip::CatalogueDiff& diff, bool json) {
-        if (json) return WriteJson(f, diff);
-        BlockWriter out(f);
-        return WriteText(out, diff) && out.Flush();
-    }
-
-private:
-    // "- ", "+ " or "~ ", the manufacturer and the part number; for "~" each differing column as
-    // "; Column: old -> new". A last line counts the three kinds.
-    bool WriteText(BlockWriter& out, const chip::CatalogueDiff& diff) {
-        auto line = [&](const char* mark, const chip::DeviceRow& row) {
-            return out.Add(mark + Utf8(row, chip::ColManufacturer) + " " + Utf8(row, chip::ColPartNumber));
-        };
-        for (const chip::DeviceRef& ref : diff.Removed)
-            if (!line("- ", oldRows_(ref)) || !out.Add("\n")) return false;
-        for (const chip::DeviceRef& ref : diff.Added)
-            if (!line("+ ", newRows_(ref)) || !out.Add("\n")) return false;
-        for (const chip::ChangedRow& change : diff.Changed) {
-            const chip::DeviceRow before = oldRows_(change.Old), after = newRows_(change.New);
-            if (!line("~ ", after)) return false;
-            for (chip::Column c : change.Columns)
-                out.Add("; " + std::string(chip::ColumnTable[c].Caption) + ": " + Utf8(before, c) + " -> " +
-                        Utf8(after, c));
-            if (!out.Add("\n")) return false;
-        }
-        return out.Add(std::to_string(diff.Removed.size()) + " removed, " +
-                       std::to_string(diff.Added.size()) + " added, " + std::to_string(diff.Changed.size()) +
-                       " changed\n");
-    }
-
-    // {"removed":[ROW...],"added":[ROW...],"changed":[{"Manufacturer":...,"Part Number":...,
-    // "changes":{"Column":[OLD,NEW],...}}...]}, one row to a line; ROW is list --format json's object.
-    bool WriteJson(std::FILE* f, const chip::CatalogueDiff& diff) {
         // Warnings of type indexes beyond the table, in the order the rows are written.
         WarnOfTypeIndex(oldRows_, older_, diff.Removed);
         WarnOfTypeIndex(newRows_, newer_, diff.Added);
@@ -69,6 +37,53 @@ private:
             WarnOfTypeIndex(oldRows_, older_, {change.Old});
             WarnOfTypeIndex(newRows_, newer_, {change.New});
         }
+        return json ? WriteJson(f, diff) : WriteText(f, diff);
+    }
+
+private:
+    // "- ", "+ " or "~ ", the manufacturer and the part number; for "~" each differing column as
+    // "; Column: old -> new". A last line counts the three kinds. Lines are made as the export's are, in
+    // blocks on two threads.
+    bool WriteText(std::FILE* f, const chip::CatalogueDiff& diff) const {
+        auto rows = [&](const chip::Catalogue& cat, const chip::DeviceRefList& refs, const char* mark,
+                        std::string_view footer) {
+            return chip::WriteLines(f, refs.size(), {}, footer, [&](size_t i, std::string& out) {
+                out += mark;
+                AppendNameAndPart(cat, refs[i], out);
+                out += '\n';
+            });
+        };
+        const std::string counts = std::to_string(diff.Removed.size()) + " removed, " +
+                                   std::to_string(diff.Added.size()) + " added, " +
+                                   std::to_string(diff.Changed.size()) + " changed\n";
+        return rows(older_, diff.Removed, "- ", {}) && rows(newer_, diff.Added, "+ ", {}) &&
+               chip::WriteLines(f, diff.Changed.size(), {}, counts, [&](size_t i, std::string& out) {
+                   const chip::ChangedRow& change = diff.Changed[i];
+                   std::string before, after;
+                   out += "~ ";
+                   AppendNameAndPart(newer_, change.New, out);
+                   for (chip::Column c : change.Columns) {
+                       out += "; ";
+                       out += chip::ColumnTable[c].Caption;
+                       out += ": ";
+                       out += chip::Win1252ToUtf8(chip::ListText(older_, change.Old, c, before));
+                       out += " -> ";
+                       out += chip::Win1252ToUtf8(chip::ListText(newer_, change.New, c, after));
+                   }
+                   out += '\n';
+               });
+    }
+
+    // The row's manufacturer and part number, a blank between, as UTF-8.
+    static void AppendNameAndPart(const chip::Catalogue& cat, const chip::DeviceRef& ref, std::string& out) {
+        out += chip::Win1252ToUtf8(cat.Manufacturer(ref.Mfr).Name());
+        out += ' ';
+        out += chip::Win1252ToUtf8(cat.Device(ref.Device).PartNumber());
+    }
+
+    // {"removed":[ROW...],"added":[ROW...],"changed":[{"Manufacturer":...,"Part Number":...,
+    // "changes":{"Column":[OLD,NEW],...}}...]}, one row to a line; ROW is list --format json's object.
+    bool WriteJson(std::FILE* f, const chip::CatalogueDiff& diff) const {
         using chip::ListFormat;
         auto close = [](const auto& list, const char* empty, const char* full) {
             return list.empty() ? empty : full;
@@ -106,10 +121,6 @@ private:
             out += ']';
         }
         out += "}}";
-    }
-
-    static std::string Utf8(const chip::DeviceRow& row, chip::Column column) {
-        return chip::Win1252ToUtf8(row.Text[column]);
     }
 
     const chip::Catalogue &older_, &newer_;
