@@ -41,10 +41,10 @@ void SplitWords(std::string_view text, std::vector<std::string>& PartWords);
 // True when the first occurrence of word in key is at the key's start or right after a space.
 bool IsWordStartMatch(std::string_view word, std::string_view key);
 
-// The part words of one search, tested against part keys as PartMatches does (a key holds a word anywhere): in And mode a
-// key must hold every word, in Or mode one. Each key is read once, 32 bytes at a time: a to z folded, cut
-// at its first NUL, and every word's first and last byte compared at all places at once (SSE2 on x86-64,
-// a plain loop elsewhere).
+// The part words of one search, tested against part keys as PartMatches does (a key holds a word anywhere):
+// in And mode a key must hold every word, in Or mode one. Each key is read once, 32 bytes at a time: a to z
+// folded, cut at its first NUL, and every word's first and last byte compared at all places at once (SSE2 on
+// x86-64, a plain loop elsewhere).
 class PartWordTest {
 public:
     // words: upper-cased part words (at least one).

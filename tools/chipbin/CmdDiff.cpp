@@ -27,15 +27,15 @@ struct DiffOptions {
 class DiffWriter {
 public:
     DiffWriter(const chip::Catalogue& older, const chip::Catalogue& newer, const DiffOptions& o)
-        : older_(older), newer_(newer), oldRows_(older, o.OldPath), newRows_(newer, o.NewPath) {}
+        : older_(older), newer_(newer), oldWarning_(older, o.OldPath), newWarning_(newer, o.NewPath) {}
 
     bool Write(std::FILE* f, const chip::CatalogueDiff& diff, bool json) {
         // Warnings of type indexes beyond the table, in the order the rows are written.
-        WarnOfTypeIndex(oldRows_, older_, diff.Removed);
-        WarnOfTypeIndex(newRows_, newer_, diff.Added);
+        oldWarning_.Check(diff.Removed);
+        newWarning_.Check(diff.Added);
         for (const chip::ChangedRow& change : diff.Changed) {
-            WarnOfTypeIndex(oldRows_, older_, {change.Old});
-            WarnOfTypeIndex(newRows_, newer_, {change.New});
+            oldWarning_.Check(change.Old);
+            newWarning_.Check(change.New);
         }
         return json ? WriteJson(f, diff) : WriteText(f, diff);
     }
@@ -124,7 +124,7 @@ private:
     }
 
     const chip::Catalogue &older_, &newer_;
-    RowReader oldRows_, newRows_;
+    TypeIndexWarning oldWarning_, newWarning_;
 };
 
 int RunDiff(const DiffOptions& o) {

@@ -44,16 +44,16 @@ bool WriteList(std::FILE* f, const ListOptions& o, const chip::DeviceBrowser& b)
     if (o.Status || o.MfrList) {
         BlockWriter out(f);
         if (o.Status) out.Add(b.Status() + "\n");
-        for (std::string_view m : o.MfrList ? b.Found.MfrList : std::vector<std::string_view>()) {
-            out.Add(m);
-            out.Add("\n");
-        }
+        if (o.MfrList)
+            for (std::string_view m : b.Found.MfrList) {
+                out.Add(m);
+                out.Add("\n");
+            }
         return out.Flush();
     }
     // A type index beyond the type table is warned of once, for the first such row, whether or not the
     // format shows the Type column.
-    RowReader reader(b.Cat());
-    WarnOfTypeIndex(reader, b.Cat(), b.Found.FoundList);
+    TypeIndexWarning(b.Cat()).Check(b.Found.FoundList);
     const chip::ListFormat format = o.Format == "csv"    ? chip::ListFormat::Csv
                                     : o.Format == "json" ? chip::ListFormat::Json
                                                          : chip::ListFormat::Text;

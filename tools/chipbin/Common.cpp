@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Common.h"
 
-#include "core/base/Win1252.h"
-
 #include <iostream>
 
 namespace chipbin {
@@ -35,23 +33,13 @@ void WriteQuoted(std::ostream& out, std::string_view text) {
     out << '"';
 }
 
-chip::DeviceRow RowReader::operator()(const chip::DeviceRef& ref) {
-    chip::DeviceRow row = chip::MakeDeviceRow(cat_, ref);
-    if (row.Error && !warned_) {
-        std::cerr << "chipbin: warning: " << (label_.empty() ? "" : label_ + ": ") << *row.Error
-                  << " (a type index beyond the type table; the Type text is left empty)\n";
-        warned_ = true;
-    }
-    return row;
-}
-
-void WarnOfTypeIndex(RowReader& reader, const chip::Catalogue& cat, const chip::DeviceRefList& rows) {
-    for (const chip::DeviceRef& ref : rows) {
-        if (cat.Device(ref.Device).TypeIndex() >= cat.TypeTable.size()) {
-            reader(ref);
-            return;
-        }
-    }
+void TypeIndexWarning::Check(const chip::DeviceRef& ref) {
+    const uint16_t type = cat_.Device(ref.Device).TypeIndex();
+    if (warned_ || type < cat_.TypeTable.size()) return;
+    std::cerr << "chipbin: warning: " << (label_.empty() ? "" : label_ + ": ")
+              << chip::ListIndexError(type).what()
+              << " (a type index beyond the type table; the Type text is left empty)\n";
+    warned_ = true;
 }
 
 bool BlockWriter::Flush() {

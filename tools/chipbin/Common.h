@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace chipbin {
 
@@ -34,21 +35,24 @@ void LoadCatalogueWarning(chip::Catalogue& catalogue, chip::LoadChipBin& loader,
 // Writes the bytes of text as they are, quoted, with " and \ escaped and bytes below 32 as \xNN.
 void WriteQuoted(std::ostream& out, std::string_view text);
 
-// Rows through the row producer; the first row whose type index lies beyond the type table is reported
-// on standard error (prefixed by label when it is not empty), once.
-class RowReader {
+// The warning on standard error (prefixed by label when it is not empty) of the first row of a catalogue
+// whose type index lies beyond the type table, given once whatever rows are checked after it: the row's
+// Type text is left empty, as the program shows it.
+class TypeIndexWarning {
 public:
-    explicit RowReader(const chip::Catalogue& cat, std::string label = {}) : cat_(cat), label_(label) {}
-    chip::DeviceRow operator()(const chip::DeviceRef& ref);
+    explicit TypeIndexWarning(const chip::Catalogue& cat, std::string label = {})
+        : cat_(cat), label_(std::move(label)) {}
+    void Check(const chip::DeviceRef& ref);
+    void Check(const chip::DeviceRefList& rows) {
+        for (const chip::DeviceRef& ref : rows)
+            if (!warned_) Check(ref);
+    }
 
 private:
     const chip::Catalogue& cat_;
     std::string label_;
     bool warned_ = false;
 };
-
-// Warns through reader of the first of rows (of cat) whose type index lies beyond the type table.
-void WarnOfTypeIndex(RowReader& reader, const chip::Catalogue& cat, const chip::DeviceRefList& rows);
 
 // Collects output and writes it to a file in blocks; every call returns false once a write has failed.
 class BlockWriter {
