@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what building, running and testing need on Debian 12, when it is missing.
+# Installs what building, running and testing need on Debian 12, when it is missing. With --windows, also
+# what the Windows build needs (scripts/windows/): MinGW-w64, its zlib, Ninja, Wine, NSIS, zip, and the tools
+# that fetch and unpack Debian's Qt source.
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev qt6-qpa-plugins
   libcli11-dev nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-liberation poppler-utils fonts-dejavu-core
   dpkg-dev debhelper lintian file appstream desktop-file-utils xdotool autopkgtest diffoscope-minimal man-db)
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev ninja-build
+    wine wine64 nsis zip unzip)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/FileLookup.h"
+#include "core/base/FileName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,13 +20,14 @@ std::string FindFileInFolder(const std::string& folder, const std::string& name)
     namespace fs = std::filesystem;
     std::string exact = folder + name;
     std::error_code ec;
-    if (fs::exists(exact, ec)) return exact;
+    if (fs::exists(PathFromName(exact), ec)) return exact;
     std::string found;
     int matches = 0;
-    fs::directory_iterator it(folder.empty() ? "." : folder, ec);
+    fs::directory_iterator it(PathFromName(folder.empty() ? "." : folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (SameIgnoringAsciiCase(it->path().filename().string(), name)) {
-            found = folder + it->path().filename().string();
+        const std::string entry = NameFromPath(it->path().filename());
+        if (SameIgnoringAsciiCase(entry, name)) {
+            found = folder + entry;
             ++matches;
         }
     }

@@ -3,6 +3,7 @@
 // call is a wide one, so no name is lost to the ANSI code page; absolute names take the "\\?\" prefix, so
 // that names longer than MAX_PATH work.
 #include "core/base/FileReplace.h"
+#include "core/base/WideNameWindows.h"
 
 #include <windows.h>
 
@@ -16,24 +17,6 @@
 namespace chip {
 
 namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int n =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
 
 // The system's text for an error code, without its line end.
 std::string ErrorText(DWORD code) {

@@ -2,6 +2,7 @@
 #include "core/catalogue/ChipBinThr.h"
 
 #include "core/base/FileLookup.h"
+#include "core/base/FileName.h"
 #include "core/base/TwoThreads.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace chip {
 
@@ -182,14 +182,14 @@ void LoadChipBin::Execute() {
             cat_.FileError = std::string(what) + " the device catalogue " + path + ": " + reason;
     };
     // A missing file (or a folder of that name) changes nothing else; the user is told why.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail("Cannot open", std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return fail("Cannot open", std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode)) return fail("Cannot open", "not a regular file");
+    const FileStatus st = StatusOf(path);
+    if (st.Error != 0) return fail("Cannot open", std::strerror(st.Error));
+    if (st.Folder) return fail("Cannot open", std::strerror(EISDIR));
+    if (!st.Regular) return fail("Cannot open", "not a regular file");
 
-    chipFile_ = std::fopen(path.c_str(), "rb");
+    chipFile_ = OpenFile(path, "rb");
     if (!chipFile_) fail("Cannot open", std::strerror(errno)); // reads then give nothing: an empty stream
-    const uintmax_t fileSize = uintmax_t(st.st_size);
+    const uintmax_t fileSize = uintmax_t(st.Size);
     bool allocated = true;
     {
         struct Closer {

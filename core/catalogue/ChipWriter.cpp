@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/catalogue/ChipWriter.h"
 
+#include "core/base/FileName.h"
+
 #include "core/base/Bytes.h"
 #include "core/catalogue/ChipLayout.h"
 
@@ -145,7 +147,7 @@ std::string ChipWriter::Bytes() const {
 
 bool ChipWriter::WriteFile(const std::string& path) const {
     // Written in two parts: a generated catalogue's stream can be tens of megabytes.
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(PathFromName(path), std::ios::binary | std::ios::trunc);
     const std::string prefix = Prefix();
     f.write(prefix.data(), std::streamsize(prefix.size()));
     f.write(stream_.data(), std::streamsize(stream_.size()));

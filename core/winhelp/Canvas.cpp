@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace chip::winhelp {
 
@@ -141,7 +142,7 @@ std::vector<Point> EllipsePoints(Point centre, double rx, double ry, int points)
     const int n = points > 0 ? points : std::clamp(int((rx + ry) * 2), 16, 360);
     std::vector<Point> out;
     for (int i = 0; i < n; ++i) {
-        const double t = 2 * M_PI * i / n;
+        const double t = 2 * std::numbers::pi * i / n;
         out.push_back({centre.X + rx * std::cos(t), centre.Y + ry * std::sin(t)});
     }
     return out;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ private:
         std::vector<Point> out;
         for (int corner = 0; corner < 4; ++corner)
             for (int i = 0; i <= 8; ++i) {
-                const double t = (corner * 90 + i * 11.25) * M_PI / 180;
+                const double t = (corner * 90 + i * 11.25) * std::numbers::pi / 180;
                 out.push_back({centres[corner].X + rx * std::cos(t), centres[corner].Y - ry * std::sin(t)});
             }
         return out;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/winhelp/WinHelpFile.h"
 
+#include "core/base/FileName.h"
 #include "core/winhelp/Cursor.h"
 #include "core/winhelp/Lz77.h"
 
@@ -92,7 +93,7 @@ int32_t WinHelpFile::ContextHash(std::string_view name) {
 }
 
 std::unique_ptr<WinHelpFile> WinHelpFile::Open(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromName(path), std::ios::binary);
     if (!in) {
         error = std::string("cannot open it: ") + std::strerror(errno);
         return nullptr;

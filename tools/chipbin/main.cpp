@@ -2,6 +2,7 @@
 // chipbin: the device catalogue on the command line, through the same core as the program.
 #include "Commands.h"
 #include "Common.h"
+#include "core/base/FileName.h"
 
 #include <iostream>
 
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
     // After the subcommands: a subcommand takes its parent's footer when it is created.
     app.footer(MainFooter);
     try {
-        app.parse(argc, argv);
+        // On Windows: the names as typed (not in the ANSI code page), the output as on every system.
+        chip::ProgramArguments args(argc, argv);
+        chip::BinaryStandardStreams();
+        app.parse(args.Count(), args.Values());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? chipbin::ExitOk : chipbin::ExitError;

@@ -2,6 +2,7 @@
 // chipgen: writes invented device catalogues (demo and benchmark data) and the catalogue corpus.
 #include "Corpus.h"
 #include "Generator.h"
+#include "core/base/FileName.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,14 +31,17 @@ int main(int argc, char** argv) {
                        "write the catalogue corpus (damaged and awkward files) into this folder instead");
     out->excludes(dir);
     dir->excludes(out);
-    CLI11_PARSE(app, argc, argv);
+    chip::ProgramArguments args(argc, argv);
+    CLI11_PARSE(app, args.Count(), args.Values());
 
     if (!corpus.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(corpus, ec);
+        const std::filesystem::path folder = chip::PathFromName(corpus);
+        std::filesystem::create_directories(folder, ec);
         for (const chipgen::CorpusFile& f : chipgen::CorpusCatalogues()) {
-            const std::string path = (std::filesystem::path(corpus) / f.Name).string();
-            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            const std::filesystem::path filePath = folder / f.Name;
+            const std::string path = chip::NameFromPath(filePath);
+            std::ofstream file(filePath, std::ios::binary | std::ios::trunc);
             if (!file.write(f.Bytes.data(), std::streamsize(f.Bytes.size())).flush()) {
                 std::cerr << "chipgen: cannot write " << path << '\n';
                 return 2;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // chiphelp: writes the device help file (Device.hlp) for a catalogue, one topic per help context.
+#include "core/base/FileName.h"
 #include "core/catalogue/ChipBinThr.h"
 #include "core/output/DeviceHelp.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     app.add_option("CATALOGUE", catalogue, "the catalogue file (CHIP.BIN)")->required();
     app.add_option("-o,--output", output, "the help file to write")->required();
     app.add_flag("--plain", plain, "write topic blocks without LZ77 packing");
-    CLI11_PARSE(app, argc, argv);
+    chip::ProgramArguments args(argc, argv);
+    CLI11_PARSE(app, args.Count(), args.Values());
     try {
         chip::Catalogue cat;
         chip::LoadChipBin loader(cat, "", nullptr);
