@@ -8,6 +8,7 @@
 #include "gui/browser/TextCellDelegate.h"
 #include "gui/help/HelpEngine.h"
 #include "gui/output/DeviceExport.h"
+#include "gui/platform/FileName.h"
 #include "gui/platform/Icons.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/Text.h"
@@ -19,7 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -525,10 +526,11 @@ void TformDeviceSelect::ConnectDeviceListChange() {
 }
 
 void TformDeviceSelect::SetProgramFolder(const QString& folder) {
-    ProgramFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    // On Windows a folder may be given with \ or /; elsewhere \ is a character of a name.
+    const QString given = QDir::fromNativeSeparators(folder);
+    ProgramFolder = given.endsWith(QLatin1Char('/')) ? given : given + QLatin1Char('/');
     // Found like the files in it: a folder copied from a programmer's own software may say BIN or Bin.
-    DataFolder = QFile::decodeName(
-                     chip::FindFileInFolder(QFile::encodeName(ProgramFolder).toStdString(), "bin").c_str()) +
+    DataFolder = platform::FromCoreName(chip::FindFileInFolder(platform::ToCoreName(ProgramFolder), "bin")) +
                  QLatin1Char('/');
 }
 
@@ -562,7 +564,7 @@ void TformDeviceSelect::FormShow() {
         HelpFile = ProgramFolder + QStringLiteral("Device.hlp");
         {
             // Its result is not examined: the window goes on with whatever was loaded.
-            TformSplash splash(catalogue_, DataFolder.toStdString());
+            TformSplash splash(catalogue_, platform::ToCoreName(DataFolder));
             splash.exec();
         }
         setWindowTitle(QStringLiteral("Quorvel Device Programmer Ver ") +
@@ -570,7 +572,7 @@ void TformDeviceSelect::FormShow() {
         browser_ = std::make_unique<chip::DeviceBrowser>(catalogue_);
         deviceModel_->SetBrowser(browser_.get());
         // A catalogue that could not be read would otherwise look like an empty one.
-        if (!catalogue_.FileError.empty()) ShowErrorLater(QString::fromLocal8Bit(catalogue_.FileError));
+        if (!catalogue_.FileError.empty()) ShowErrorLater(platform::FromCoreName(catalogue_.FileError));
     }
     FillFilterBoxes();
     FirstPaint = true;

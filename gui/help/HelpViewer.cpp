@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/help/HelpViewer.h"
 
+#include "gui/platform/FileName.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/Text.h"
 
@@ -440,13 +441,12 @@ bool HelpViewer::OpenBeside(const QString& name) {
     QString found;
     if (bare == name && !name.contains(QLatin1Char('\\'))) {
         const QString folder = QFileInfo(path_).absolutePath() + QLatin1Char('/');
-        found = QFile::decodeName(QByteArray::fromStdString(chip::FindFileInFolder(
-            QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString())));
+        found = platform::FromCoreName(
+            chip::FindFileInFolder(platform::ToCoreName(folder), platform::ToCoreName(name)));
     }
     std::string error;
     std::shared_ptr<const chip::winhelp::WinHelpFile> other;
-    if (!found.isEmpty())
-        other = chip::winhelp::WinHelpFile::Open(QFile::encodeName(found).toStdString(), error);
+    if (!found.isEmpty()) other = chip::winhelp::WinHelpFile::Open(platform::ToCoreName(found), error);
     if (!other) {
         MessageDlg(QStringLiteral("This link leads into another help file, %1; jumps into other help files "
                                   "cannot be followed here unless they lie in the folder of this one.")

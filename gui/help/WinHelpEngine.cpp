@@ -2,6 +2,7 @@
 #include "gui/help/WinHelpEngine.h"
 
 #include "gui/help/HelpViewer.h"
+#include "gui/platform/FileName.h"
 #include "gui/platform/MessageBox.h"
 
 #include "core/base/FileLookup.h"
@@ -29,10 +30,9 @@ namespace {
 // The file itself, or on a case-sensitive file system the one entry of its folder that differs only in case.
 QString Resolve(const QString& path) {
     const QFileInfo given(path);
-    const std::string folder = QFile::encodeName(given.path() + QLatin1Char('/')).toStdString();
-    const std::string found =
-        chip::FindFileInFolder(folder, QFile::encodeName(given.fileName()).toStdString());
-    return QFile::decodeName(QByteArray::fromStdString(found));
+    const std::string folder = platform::ToCoreName(given.path() + QLatin1Char('/'));
+    const std::string found = chip::FindFileInFolder(folder, platform::ToCoreName(given.fileName()));
+    return platform::FromCoreName(found);
 }
 
 void Present(HelpViewer* viewer, const QWidget* owner) {
@@ -57,7 +57,7 @@ std::shared_ptr<const chip::winhelp::WinHelpFile> WinHelpEngine::Load(const QStr
     if (file_ && path == path_ && info.lastModified() == modified_ && info.size() == size_) return file_;
     std::string error;
     std::shared_ptr<const chip::winhelp::WinHelpFile> file =
-        chip::winhelp::WinHelpFile::Open(QFile::encodeName(path).toStdString(), error);
+        chip::winhelp::WinHelpFile::Open(platform::ToCoreName(path), error);
     if (!file) {
         MessageDlg(
             QStringLiteral("Cannot read the help file %1: %2.").arg(shown, QString::fromStdString(error)),

@@ -2,10 +2,9 @@
 #include "gui/output/DeviceExport.h"
 
 #include "core/output/ExportText.h"
+#include "gui/platform/FileName.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/SaveDialog.h"
-
-#include <QFile>
 
 namespace {
 // The dialog, then write(path) and the error box when it fails.
@@ -20,10 +19,10 @@ bool Export(QWidget* parent, const std::function<chip::WriteResult(const std::st
     const std::optional<QString> path = platform::RunSaveDialog(options, parent);
     if (!path) return false;
 
-    const chip::WriteResult result = write(QFile::encodeName(*path).toStdString());
+    const chip::WriteResult result = write(platform::ToCoreName(*path));
     if (!result.Ok) {
         platform::MessageDlg(
-            QStringLiteral("The device list was not saved.\n%1").arg(QString::fromLocal8Bit(result.Error)),
+            QStringLiteral("The device list was not saved.\n%1").arg(platform::FromCoreName(result.Error)),
             platform::MsgType::Error, platform::Buttons::Ok, parent);
     }
     return result.Ok;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using End = chip::LoadChipBin::End;
@@ -125,7 +124,8 @@ TEST(CatalogueCorpus, ChipbinRefusesWhatIsNoFile) {
 }
 
 TEST(CatalogueCorpus, ChipbinRefusesAnUnreadableFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions say";
+    if (!testsupport::FilePermissionsApply())
+        GTEST_SKIP() << "root reads a file whatever its permissions say, and Windows has no such permission";
     testsupport::TempDir dir;
     const std::string path = dir.File("unreadable.bin");
     std::ofstream(path) << "Q5.91";

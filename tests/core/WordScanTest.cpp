@@ -2,6 +2,7 @@
 // Finding an upper-cased word in a run of bytes, a to z read as A to Z: every vector loop the processor
 // has and the whole function agree with a byte-by-byte search, and none reads past the end of the data.
 #include "core/browser/WordScan.h"
+#include "support/GuardedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace {
-
-// Bytes whose last one lies right before a page the process may not read.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const std::vector<uint8_t>& bytes) {
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t pages = (bytes.size() + page - 1) / page + 1;
-        length_ = pages * page;
-        void* map = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = static_cast<uint8_t*>(map == MAP_FAILED ? nullptr : map);
-        if (!base_) return;
-        ::mprotect(base_ + length_ - page, page, PROT_NONE);
-        data_ = base_ + length_ - page - bytes.size();
-        if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
-    }
-    ~GuardedBytes() {
-        if (base_) ::munmap(base_, length_);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    const uint8_t* Data() const { return data_; }
-
-private:
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    size_t length_ = 0;
-};
 
 bool MatchesAt(const std::vector<uint8_t>& data, const std::string& word, size_t place) {
     for (size_t i = 0; i < word.size(); ++i) {
@@ -78,7 +49,7 @@ TEST(WordScan, EveryLoopFindsWhatAByteByByteSearchFinds) {
         std::vector<uint8_t> bytes(size);
         for (uint8_t& b : bytes)
             b = uint8_t(alphabet[random() % alphabet.size()]);
-        const GuardedBytes guarded(bytes);
+        const testsupport::GuardedBytes guarded(bytes);
         ASSERT_NE(guarded.Data(), nullptr);
         std::vector<std::string> words{"A", "@", "AT", "T2", "AT2", "`A", "[Z{", "\xc9Z", "ATAT", "A\0Z"};
         words.back() = std::string("A\0Z", 3);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs a shell command and captures what it prints, for tests of the command-line tools.
+// Runs a command and captures what it prints, for tests of the command-line tools: through the shell on
+// POSIX systems (RunCommandPosix.cpp); on Windows a program and its arguments, started directly
+// (RunCommandWindows.cpp).
 #pragma once
 
 #include <string>
@@ -14,7 +16,11 @@ struct CommandResult {
 
 CommandResult RunCommand(const std::string& command);
 
-// Quotes text for the shell.
+// Quotes text as one argument: for the shell, or on Windows for the program's command line.
 std::string ShellQuote(const std::string& text);
+
+// Whether a file's permissions keep this process out: not for root, nor on Windows (where permission bits
+// are only the read-only mark).
+bool FilePermissionsApply();
 
 } // namespace testsupport

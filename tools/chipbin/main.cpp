@@ -40,6 +40,8 @@ Run "chipbin SUBCOMMAND --help" for the options of a subcommand.)";
 int main(int argc, char** argv) {
     // Named here, so that the help shows "chipbin" and not the path it was started by.
     CLI::App app{"chipbin - read a device programmer catalogue (CHIP.BIN) from the command line", "chipbin"};
+    // "/name" is a file name on every system, never an option (CLI11 reads it as one on Windows).
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("chipbin ") + CHIP_VERSION_STRING);
     app.require_subcommand(1);
     chipbin::Action action;

@@ -13,6 +13,8 @@
 int main(int argc, char** argv) {
     CLI::App app{
         "chipgen - write an invented device catalogue (CHIP.BIN); the same options give the same bytes"};
+    // "/name" is a file name on every system, never an option (CLI11 reads it as one on Windows).
+    app.allow_windows_style_options(false);
     chipgen::Options options;
     std::string output;
     std::string corpus;

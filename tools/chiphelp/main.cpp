@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"chiphelp - write the device help file (WinHelp) for a device catalogue (CHIP.BIN)"};
+    // "/name" is a file name on every system, never an option (CLI11 reads it as one on Windows).
+    app.allow_windows_style_options(false);
     std::string catalogue, output;
     bool plain = false;
     app.add_option("CATALOGUE", catalogue, "the catalogue file (CHIP.BIN)")->required();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line: exit codes, messages and the list through the same core as the program.
+// The command line through the POSIX shell: exit codes, messages and the list through the same core as
+// the program. On Windows, scripts/windows/compare.sh holds chipbin.exe to this build's output instead.
 #include "core/catalogue/ChipWriter.h"
 #include "core/output/ExportText.h"
 #include "support/RunCommand.h"

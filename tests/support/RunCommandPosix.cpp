@@ -4,9 +4,8 @@
 #include "support/TempDir.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -16,14 +15,8 @@ CommandResult RunCommand(const std::string& command) {
     const int status = std::system((command + " >" + ShellQuote(out) + " 2>" + ShellQuote(err)).c_str());
     CommandResult r;
     r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    };
-    r.Out = slurp(out);
-    r.Err = slurp(err);
+    r.Out = ReadFile(out);
+    r.Err = ReadFile(err);
     return r;
 }
 
@@ -36,6 +29,10 @@ std::string ShellQuote(const std::string& text) {
             q += c;
     }
     return q + "'";
+}
+
+bool FilePermissionsApply() {
+    return ::geteuid() != 0;
 }
 
 } // namespace testsupport
