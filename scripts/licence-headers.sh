@@ -16,7 +16,8 @@ line_for() {
   local f=$1 id=GPL-3.0-or-later
   case "$f" in
     packaging/*.metainfo.xml) echo "<!-- SPDX-License-Identifier: CC0-1.0 -->" ;;
-    *.cpp | *.h) echo "// SPDX-License-Identifier: $id" ;;
+    *.cpp | *.h | *.rc | *.rc.in) echo "// SPDX-License-Identifier: $id" ;;
+    *.nsi | *.nsh) echo "; SPDX-License-Identifier: $id" ;;
     *.svg | *.xml) echo "<!-- SPDX-License-Identifier: $id -->" ;;
     *.1) echo ".\\\" SPDX-License-Identifier: $id" ;;
     tests/corpus/* | docs/* | *.md | *.png | LICENSE | debian/changelog | debian/copyright | debian/source/*) ;;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -18,9 +20,25 @@ namespace chip {
 
 namespace {
 
-// The system's text for an error code, without its line end.
+// The text for an error code: the C library's for the errors it knows, as the POSIX build says them (so
+// that a message reads the same on both systems), else the system's, without its line end.
 std::string ErrorText(DWORD code) {
     if (code == 0) return "write failed";
+    static const struct {
+        DWORD Code;
+        int Errno;
+    } known[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},
+        {ERROR_INVALID_DRIVE, ENOENT},    {ERROR_BAD_NETPATH, ENOENT},
+        {ERROR_BAD_PATHNAME, ENOENT},     {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_WRITE_PROTECT, EROFS},     {ERROR_DISK_FULL, ENOSPC},
+        {ERROR_HANDLE_DISK_FULL, ENOSPC}, {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+        {ERROR_DIRECTORY, ENOTDIR},       {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+        {ERROR_BROKEN_PIPE, EPIPE},       {ERROR_NO_DATA, EPIPE},
+        {ERROR_INVALID_NAME, EINVAL},
+    };
+    for (const auto& k : known)
+        if (k.Code == code) return std::strerror(k.Errno);
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -21,8 +21,8 @@ gui=OFF
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CHIP_BUILD_GUI:BOOL=$gui$" "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
-args=(-DCMAKE_BUILD_TYPE=Release -DCHIP_BUILD_GUI=$gui -DCHIP_BUILD_BENCH=OFF
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/windows/wine.sh" -DZLIB_USE_STATIC_LIBS=ON)
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIP_BUILD_GUI=$gui -DCHIP_BUILD_BENCH=OFF
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/windows/wine.sh")
 if [ $gui = ON ]; then
   # Qt's toolchain file puts its prefix where the cross build looks, then loads ours.
   args+=(-DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake"

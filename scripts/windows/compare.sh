@@ -76,11 +76,11 @@ run() {
   cmp -s "$work/lin.out" "$work/win.out" || fail "chipbin $*: standard output"
   if ! cmp -s "$work/lin.err" "$work/win.err"; then
     fail "chipbin $*: standard error"
-    diff "$work/lin.err" "$work/win.err" | head -n 6
+    diff "$work/lin.err" "$work/win.err" | head -n 6 || true
   fi
   diff -r --no-dereference "$work/lin" "$work/win" >/dev/null 2>&1 || {
     fail "chipbin $*: the files written"
-    diff -rq --no-dereference "$work/lin" "$work/win" | head -n 6
+    diff -rq --no-dereference "$work/lin" "$work/win" | head -n 6 || true
   }
 }
 
