@@ -3,6 +3,7 @@
 // the command line names, if any), the report object, then the message loop until the main window closes.
 // Objects end in the reverse order.
 #include "app/ProgramStart.h"
+#include "core/base/FileName.h"
 #include "gui/browser/DeviceSelect.h"
 #include "gui/output/DeviceRpt.h"
 #include "gui/platform/WindowPlacement.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[]) {
     if (const std::optional<std::string> info = InfoRequest(argc, argv)) {
+        chip::BinaryStandardStreams(); // the same bytes on every system
         std::cout << *info;
         return 0;
     }

@@ -441,8 +441,9 @@ bool HelpViewer::OpenBeside(const QString& name) {
     QString found;
     if (bare == name && !name.contains(QLatin1Char('\\'))) {
         const QString folder = QFileInfo(path_).absolutePath() + QLatin1Char('/');
-        found = platform::FromCoreName(
-            chip::FindFileInFolder(platform::ToCoreName(folder), platform::ToCoreName(name)));
+        // Shown with the system's separators, as the engine shows the file it opens.
+        found = QDir::toNativeSeparators(platform::FromCoreName(
+            chip::FindFileInFolder(platform::ToCoreName(folder), platform::ToCoreName(name))));
     }
     std::string error;
     std::shared_ptr<const chip::winhelp::WinHelpFile> other;

@@ -5,6 +5,7 @@
 #include "core/catalogue/ChipBinThr.h"
 #include "support/LookupSweep.h"
 #include "support/RunCommand.h"
+#include "support/System.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

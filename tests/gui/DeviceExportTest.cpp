@@ -3,6 +3,7 @@
 #include "gui/output/DeviceExport.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/SaveDialog.h"
+#include "support/System.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,9 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <vector>
 
 namespace {
@@ -152,15 +150,12 @@ private slots:
         Write(*answer_, "old\r\n");
         std::vector<chip::DeviceRow> many(2000, Fixture[0]);
 
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 8192;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = Export(many);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool written = true;
+        {
+            const testsupport::FileSizeLimit limit(8192);
+            if (!limit.Set()) QSKIP("this system has no file size limit to fail a write with");
+            written = Export(many);
+        }
 
         QVERIFY(!written);
         QCOMPARE(Read(*answer_), QByteArray("old\r\n"));

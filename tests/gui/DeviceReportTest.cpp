@@ -77,6 +77,13 @@ struct PdfPage {
     double Width = 0, Height = 0;
     std::vector<PdfWord> Words;
 };
+// Whether pdftotext runs here: under Wine a Windows test cannot start the host's.
+bool PdfToTextRuns() {
+    QProcess p;
+    p.start("pdftotext", {"-v"});
+    return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit;
+}
+
 std::vector<PdfPage> ReadPdf(const QString& path) {
     QProcess pdftotext;
     pdftotext.start("pdftotext", {"-bbox", path, "-"});
@@ -130,6 +137,8 @@ private slots:
     void init() { DefaultPrinterPaper = QPageSize(QPageSize::A4); }
 
     void ArialIsLiberationSans() {
+        // Where fontconfig stands in for the fonts the layout names; Windows has Arial itself.
+        if (QSysInfo::productType() == QLatin1String("windows")) QSKIP("Windows has Arial itself");
         QFont arial(QStringLiteral("Arial"));
         QCOMPARE(QFontInfo(arial).family(), QStringLiteral("Liberation Sans"));
     }
@@ -345,6 +354,7 @@ private slots:
         QCOMPARE(preview.PrintTo(printer), 2);
         QCOMPARE(printer.docName(), QStringLiteral("QUORVEL Device List"));
 
+        if (!PdfToTextRuns()) QSKIP("pdftotext (poppler-utils) does not run here");
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-layout", dir.filePath("list.pdf"), "-"});
         QVERIFY(pdftotext.waitForFinished());
@@ -378,6 +388,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(preview.SaveAsPdf(dir.filePath("list.pdf")));
 
+        if (!PdfToTextRuns()) QSKIP("pdftotext (poppler-utils) does not run here");
         const std::vector<PdfPage> pdf = ReadPdf(dir.filePath("list.pdf"));
         QCOMPARE(pdf.size(), size_t(1));
         std::map<long, std::vector<PdfWord>> lines; // by the words' top, in hundredths of a point
@@ -456,6 +467,7 @@ private slots:
         QCOMPARE(preview.PageCount(), pages);
         QCOMPARE(report.PageHeight(), paperSize.size(QPageSize::Millimeter).height());
 
+        if (!PdfToTextRuns()) QSKIP("pdftotext (poppler-utils) does not run here");
         const std::vector<PdfPage> pdf = ReadPdf(path);
         QCOMPARE(pdf.size(), size_t(pages));
         const QSizeF sheet = paperSize.size(QPageSize::Point);

@@ -96,11 +96,13 @@ private slots:
             {{missing},
              "",
              StartFailed,
-             "Cannot open the programmer folder " + missing + ": it does not exist"},
+             "Cannot open the programmer folder " + QDir::toNativeSeparators(missing) +
+                 ": it does not exist"},
             {{dir.filePath("a-file")},
              "",
              StartFailed,
-             "Cannot open the programmer folder " + dir.filePath("a-file") + ": it is not a folder"},
+             "Cannot open the programmer folder " + QDir::toNativeSeparators(dir.filePath("a-file")) +
+                 ": it is not a folder"},
             {{dir.path(), dir.path()}, "", StartFailed, ""},
             {{"--frobnicate"}, "", StartFailed, ""},
             {{"-dash"}, "", StartFailed, ""},
@@ -130,7 +132,8 @@ private slots:
         BoxRecorder boxes;
         TformDeviceSelect w;
         w.SetProgramFolder(ReadStartFolder({"devicelist", dir.path()}).Folder);
-        QCOMPARE(w.DataFolder, dir.path() + "/BIN/");
+        // The same folder (on Windows, whose names ignore letter case, the name may be spelt either way).
+        QCOMPARE(QFileInfo(w.DataFolder), QFileInfo(dir.path() + "/BIN/"));
         w.show();
         QTRY_VERIFY(!w.FirstPaint);
         QCOMPARE(boxes.Texts(), QStringList());

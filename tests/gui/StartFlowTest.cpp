@@ -3,14 +3,13 @@
 // missing catalogue, and the quit question.
 #include "gui/platform/ProgressBar.h"
 #include "gui/splash/Splash.h"
+#include "support/System.h"
 #include "support/WindowFixture.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
-
-#include <unistd.h>
 
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
@@ -147,7 +146,8 @@ private slots:
     void unreadableCatalogueIsNamedWithItsReason() {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        if (kind == QStringLiteral("unreadable") && geteuid() == 0) QSKIP("root reads every file");
+        if (kind == QStringLiteral("unreadable") && !testsupport::FilePermissionsApply())
+            QSKIP("root reads every file, and Windows has no read permission to take away");
         WindowFixture f(kind == QStringLiteral("folder") ? std::nullopt : std::optional(SmallCatalogue()));
         const QString file = f.ProgramFolder() + QStringLiteral("bin/CHIP.BIN");
         if (kind == QStringLiteral("folder"))

@@ -19,8 +19,4 @@ CommandResult RunCommand(const std::string& command);
 // Quotes text as one argument: for the shell, or on Windows for the program's command line.
 std::string ShellQuote(const std::string& text);
 
-// Whether a file's permissions keep this process out: not for root, nor on Windows (where permission bits
-// are only the read-only mark).
-bool FilePermissionsApply();
-
 } // namespace testsupport

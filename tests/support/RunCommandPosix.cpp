@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -29,10 +28,6 @@ std::string ShellQuote(const std::string& text) {
             q += c;
     }
     return q + "'";
-}
-
-bool FilePermissionsApply() {
-    return ::geteuid() != 0;
 }
 
 } // namespace testsupport

@@ -65,8 +65,4 @@ std::string ShellQuote(const std::string& text) {
     return q + "\"";
 }
 
-bool FilePermissionsApply() {
-    return false;
-}
-
 } // namespace testsupport
