@@ -131,9 +131,12 @@ private slots:
         SmallCatalogue().WriteFile(dir.filePath("BIN/chip.bin").toStdString());
         BoxRecorder boxes;
         TformDeviceSelect w;
-        w.SetProgramFolder(ReadStartFolder({"devicelist", dir.path()}).Folder);
-        // The same folder (on Windows, whose names ignore letter case, the name may be spelt either way).
-        QCOMPARE(QFileInfo(w.DataFolder), QFileInfo(dir.path() + "/BIN/"));
+        // Named with the system's separators too (on Windows: C:\...\copy\).
+        for (const QString& typed : {dir.path(), QDir::toNativeSeparators(dir.path() + "/")}) {
+            w.SetProgramFolder(ReadStartFolder({"devicelist", typed}).Folder);
+            // The same folder (on Windows, whose names ignore letter case, it may be spelt either way).
+            QCOMPARE(QFileInfo(w.DataFolder), QFileInfo(dir.path() + "/BIN/"));
+        }
         w.show();
         QTRY_VERIFY(!w.FirstPaint);
         QCOMPARE(boxes.Texts(), QStringList());
