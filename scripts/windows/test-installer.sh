@@ -9,7 +9,7 @@
 #   2. the installed chipbin.exe reads the installed demo catalogue: its version and the status line of a
 #      search; with a Linux build (CHIP_LINUX_BUILD, default ./build) the Linux tools make the same demo
 #      files byte for byte and say the same
-#   3. the program, started through the Start-menu shortcut, shows its window with the caption
+#   3. the program, started as the Start-menu shortcut says, shows its window with the caption
 #      "Quorvel Device Programmer Ver " and the catalogue's version; the search typed into it (the search box
 #      has the focus at the start) brings the status line chipbin gave, read off the screen by OCR
 #      (tesseract); a row clicked and Alt+D (Device Help) open the help window; the screen is saved to
@@ -23,10 +23,11 @@
 #
 # What Wine cannot show of Windows: there is no UAC, so the installer's request for administrator rights is
 # granted without a prompt, and a user without them is not tried; the Start menu is the .lnk file alone (no
-# shell shows it; the shortcut is opened by Wine's start.exe); Add/Remove Programs is Wine's uninstaller
+# shell shows it; its target and start folder are read from it, and the program started so); Add/Remove Programs is Wine's uninstaller
 # reading the same registry key; Wine has no visual styles, so the Windows Vista style plugin draws the
-# classic look, in Wine's own fonts; NSIS's uninstaller leaves its empty temporary folder ~nsuN.tmp in
-# %TEMP% (Windows removes it at the next start; Wine keeps it), which the test allows.
+# classic look, in Wine's own fonts. NSIS's uninstaller leaves a copy of itself in %TEMP%\~nsuN.tmp for
+# the next start of Windows to delete; "wineboot -r" stands for that start, and deletes the copy but not
+# the folder, which it tries first (while still full): that empty folder is the one thing left, and allowed.
 #
 # CHIP_TEST_SEARCH: the search typed (default "24C 08").
 set -euo pipefail
@@ -104,8 +105,12 @@ while read -r f; do
 done <"$work/expected.txt"
 echo "$(wc -l <"$work/expected.txt") files installed as they are in $folder, and uninstall.exe"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut ${shortcut#"$drive"/}"
-grep -aq 'devicelist.exe' <(tr -d '\0' <"$shortcut") || fail "the Start-menu shortcut does not name devicelist.exe"
-echo "Start menu: ${shortcut#"$drive"/}"
+# The link's target (its 8-bit local path) and start folder (UTF-16), as strings of the .lnk file.
+{ strings -a "$shortcut"; strings -a -el "$shortcut"; } >"$work/shortcut.txt"
+grep -Fqx "$wininstdir\\devicelist.exe" "$work/shortcut.txt" ||
+  fail "the Start-menu shortcut does not lead to $wininstdir\devicelist.exe: $(paste -sd'|' "$work/shortcut.txt")"
+grep -Fqx "$wininstdir" "$work/shortcut.txt" || fail "the Start-menu shortcut does not start in $wininstdir"
+echo "Start menu: ${shortcut#"$drive"/} -> $wininstdir\devicelist.exe"
 
 wine_run reg query "$key" /reg:64 2>&1 | crlf_strip >"$work/key.txt" || { cat "$work/key.txt"; fail "no registry key $key"; }
 value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" "$work/key.txt"; }
@@ -150,7 +155,7 @@ else
 fi
 echo "catalogue version $catalogue_version; search \"$search\": $status"
 
-begin "the program, started from its Start-menu shortcut"
+begin "the program, started as its Start-menu shortcut says"
 # Prints the ids of the windows whose name matches $1.
 windows_named() { xdotool search --name "$1" 2>/dev/null || true; }
 # Waits until a window's name matches $1 (at most $2 s, the program's process still running), prints its id.
@@ -164,7 +169,8 @@ wait_for_window() {
   done
   fail "no window named like \"$1\" within $2 s"
 }
-(cd "$instdir" && exec "$repo/scripts/windows/wine.sh" start /wait /unix "$shortcut") >"$work/program.log" 2>&1 &
+# Started as the program itself, not through start.exe, which returns no exit status for a link.
+(cd "$instdir" && exec "$repo/scripts/windows/wine.sh" "$wininstdir\\devicelist.exe") >"$work/program.log" 2>&1 &
 program_pid=$!
 main=$(wait_for_window '^Quorvel Device Programmer Ver ' 180)
 caption=$(xdotool getwindowname "$main")
@@ -228,9 +234,13 @@ wine_run "$wininstdir\\uninstall.exe" /S >"$work/uninstall.log" 2>&1 || rc=$?
 # The uninstaller runs a copy of itself from %TEMP% and returns at once: the copy's end is awaited.
 wineserver -w
 [ "$rc" -eq 0 ] || fail "the uninstaller ended with exit status $rc"
+# That copy cannot delete itself: it leaves itself and its folder to the next start of Windows
+# (PendingFileRenameOperations), which wineboot -r does here.
+wine_run wineboot -r >/dev/null 2>&1 || fail "wineboot -r failed"
+wineserver -w
 snapshot >"$work/after.txt"
 LC_ALL=C comm -13 "$work/before.txt" "$work/after.txt" >"$work/new.txt"
-# NSIS's own scratch folder, empty; Windows deletes it at the next start.
+# NSIS's own scratch folder, left empty: its deletion at the start came before that of the file in it.
 grep -Ev '^\./users/[^/]+/(AppData/Local/)?Temp/~nsu[0-9]+\.tmp$' "$work/new.txt" >"$work/left.txt" || true
 if [ -s "$work/left.txt" ]; then
   cat "$work/left.txt"
