@@ -115,7 +115,7 @@ crlf "$repo/LICENSE" "$dest/LICENSE.txt"
 
 version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\)[ )].*/\1/p' "$repo/CMakeLists.txt")
 doc_source() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
-gcc_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+gcc_version=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix-runtime | sed 's/-.*//')
 gcc_doc=/usr/share/doc/gcc-mingw-w64-base/copyright
 mingw_doc=/usr/share/doc/mingw-w64-common/copyright
 zlib_doc=/usr/share/doc/libz-mingw-w64-dev/copyright
@@ -201,8 +201,9 @@ crlf "$dest/licences/README.txt.lf" "$dest/licences/README.txt"
 rm "$dest/licences/README.txt.lf"
 
 {
-  echo "Device List $version for Windows (64-bit)"
-  echo "====================================="
+  title="Device List $version for Windows (64-bit)"
+  echo "$title"
+  echo "${title//?/=}"
   echo
   if [ "$gui" = ON ]; then
     cat <<'EOF'
@@ -221,7 +222,7 @@ EOF
     echo "Device List's command-line tools, for the device catalogue of a Quorvel universal device programmer."
     echo
   fi
-  cat <<'EOF'
+  cat <<EOF
   chipbin.exe      the catalogue on the command line: its version and counts (info), the device list as
                    the program shows it, searched, filtered and sorted, as text, CSV or JSON (list), what
                    changed between two catalogues (diff), a help file's topics (help).
@@ -234,7 +235,12 @@ The files here:
   bin\CHIP.BIN     a demo catalogue of 50,000 made-up devices of 800 made-up manufacturers, made with
                    "chipgen --devices 50000 --manufacturers 800 --seed 1 --output bin\CHIP.BIN"
   Device.hlp       its device help, made with "chiphelp bin\CHIP.BIN --output Device.hlp"
-  *.dll, platforms\, styles\    the libraries the programs need
+$(if [ "$gui" = ON ]; then
+    echo '  *.dll, platforms\, styles\'
+    echo '                   the libraries and plugins the programs need'
+  else
+    echo '  *.dll            the libraries the programs need'
+  fi)
   LICENSE.txt      Device List's licence: the GNU General Public License, version 3 or later
   licences\        the licences of the libraries (licences\README.txt)
 
