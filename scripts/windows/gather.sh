@@ -50,7 +50,8 @@ if [ "$gui" = ON ]; then
 fi
 
 # DLLs are ours to ship when they come from these folders; any other import must be one that Windows has.
-# Wine's own DLLs stand for Windows' here: an import neither ours nor Wine's stops the gathering.
+# Wine's own DLLs stand for Windows' here, with the API sets (api-ms-win-*): an import neither ours nor
+# Windows' stops the gathering.
 ours=("$qt_prefix/bin")
 while read -r dll; do ours+=("$(dirname "$dll")"); done < <(mingw_runtime_dlls)
 windows_dlls=
@@ -82,6 +83,9 @@ while [ ${#queue[@]} -gt 0 ]; do
       shipped+=("$dest/$(basename "$source")")
       queue+=("$dest/$(basename "$source")")
     elif [ -n "$(find "$windows_dlls" -maxdepth 1 -iname "$name" | head -n 1)" ]; then
+      system+=("$key")
+    elif [[ $key == api-ms-win-* || $key == ext-ms-win-* ]]; then
+      # An API set: a name the Windows loader maps to the DLL that implements it (Wine's too), no file.
       system+=("$key")
     else
       echo "gather.sh: $(basename "$file") imports $name, which is neither in ${ours[*]} nor a Windows DLL" >&2

@@ -84,6 +84,11 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
 export DISPLAY=:$(head -n 1 "$work/display")
 wine_run cmd /c exit 0 >/dev/null 2>&1 || fail "Wine could not make the prefix $WINEPREFIX"
+# No window manager runs here: Wine places and sizes its windows itself, as Windows does. (Left to a window
+# manager that is not there, a maximised window keeps its restored size on the screen while Windows' side
+# of it has the maximised size, and the bottom of the window, its status line, is cut off.)
+wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+  fail "could not set Wine's X11 Driver\Managed"
 wineserver -w
 snapshot() { (cd "$drive" && find . | LC_ALL=C sort); }
 snapshot >"$work/before.txt"
@@ -180,13 +185,17 @@ caption=$(xdotool getwindowname "$main")
 echo "window \"$caption\""
 
 begin "a search typed into the window: \"$search\""
-# The status line, read off the bottom of the window: the left part, enlarged for the OCR.
+# The status line, read off the bottom of the window as the screen shows it (the window's frame lies
+# outside the screen): its text, the left half, 20 pixels high above the bottom edge, enlarged for the OCR.
 read_status() {
-  local x y w h
+  local left bottom screen_height
   eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-  x=$X y=$Y w=$WIDTH h=$HEIGHT
-  import -window root -crop "$((w / 2))x28+$x+$((y + h - 28))" +repage "$work/status.png"
-  convert "$work/status.png" -colorspace Gray -resize 400% "$work/status-big.png"
+  screen_height=$(xdotool getdisplaygeometry | cut -d' ' -f2)
+  left=$((X < 0 ? 0 : X))
+  bottom=$((Y + HEIGHT < screen_height ? Y + HEIGHT : screen_height))
+  import -window root -crop "$((WIDTH / 2))x20+$left+$((bottom - 20))" +repage "$work/status.png"
+  convert "$work/status.png" -colorspace Gray -filter Lanczos -resize 400% -bordercolor white -border 30 \
+    "$work/status-big.png"
   tesseract "$work/status-big.png" - --psm 7 2>/dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 xdotool windowfocus "$main"
@@ -211,12 +220,20 @@ sleep 2 # the topic is drawn
 import -window root "$screenshot"
 echo "help window $help; the screen saved to $screenshot"
 
-begin "closing the program: Alt+F4, then OK"
-xdotool windowfocus "$main"
-sleep 1
+begin "closing the help window and the program: Alt+F4 each, then OK"
+# A click on its caption bar (Wine draws it) makes a window the active one, as on Windows.
+activate() {
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH)=')"
+  xdotool mousemove --window "$1" $((WIDTH / 2)) 12 click 1
+  sleep 1
+}
+activate "$help"
+xdotool key alt+F4
+for _ in $(seq 1 20); do [ -z "$(windows_named '^Device Help$')" ] && break; sleep 0.5; done
+[ -z "$(windows_named '^Device Help$')" ] || fail "Alt+F4 did not close the help window"
+activate "$main"
 xdotool key alt+F4
 confirm=$(wait_for_window '^Confirm$' 30)
-xdotool windowfocus "$confirm"
 sleep 1
 xdotool key Return
 rc=0
