@@ -21,13 +21,21 @@
 # missing from the folder fails the test. Each wait is for something to happen, bounded only so that a
 # failure ends the test.
 #
-# What Wine cannot show of Windows: there is no UAC, so the installer's request for administrator rights is
-# granted without a prompt, and a user without them is not tried; the Start menu is the .lnk file alone (no
-# shell shows it; its target and start folder are read from it, and the program started so); Add/Remove Programs is Wine's uninstaller
-# reading the same registry key; Wine has no visual styles, so the Windows Vista style plugin draws the
-# classic look, in Wine's own fonts. NSIS's uninstaller leaves a copy of itself in %TEMP%\~nsuN.tmp for
-# the next start of Windows to delete; "wineboot -r" stands for that start, and deletes the copy but not
-# the folder, which it tries first (while still full): that empty folder is the one thing left, and allowed.
+# What Wine cannot show of Windows (Wine 8.0 of Debian 12, no window manager on the X server):
+# - no UAC: the installer's request for administrator rights is granted without a prompt, and an install
+#   by a user without them is not tried;
+# - no shell: the Start menu is the .lnk file alone; its target and start folder are read from it and the
+#   program is started so (Wine's start.exe opens a link but gives no exit status of the program);
+#   Add/Remove Programs is Wine's "uninstaller --list", which reads the same registry key;
+# - no window manager: Wine is set to place its windows itself (X11 Driver\Managed=N) and draws their
+#   frames; a window is made active by a click on its caption bar, as xdotool's focus alone does not
+#   activate it for Windows;
+# - no Windows fonts: Qt falls back to a serif font of the host, and Wine's caption buttons show letters
+#   (no Marlett), so the screenshot is not the look of Windows; the Windows Vista style draws without
+#   visual styles (Wine's default theme is none);
+# - NSIS's uninstaller leaves a copy of itself in %TEMP%\~nsuN.tmp for the next start of Windows to delete;
+#   "wineboot -r" stands for that start, and deletes the copy but not the folder, which it tries first
+#   (while still full): that empty folder is the one thing left, and allowed.
 #
 # CHIP_TEST_SEARCH: the search typed (default "24C 08").
 set -euo pipefail
@@ -82,7 +90,8 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 wine_run cmd /c exit 0 >/dev/null 2>&1 || fail "Wine could not make the prefix $WINEPREFIX"
 # No window manager runs here: Wine places and sizes its windows itself, as Windows does. (Left to a window
 # manager that is not there, a maximised window keeps its restored size on the screen while Windows' side
@@ -129,8 +138,9 @@ expect_value QuietUninstallString "\"$wininstdir\\uninstall.exe\" /S"
 # NSIS counts each file in whole KiB, so the entry lies a little above the folder's exact size.
 size_kib=$(($(value EstimatedSize)))
 folder_kib=$((($(find "$folder" -type f -printf '%s+' | sed 's/+$//')) / 1024))
-[ "$size_kib" -ge "$folder_kib" ] && [ "$size_kib" -le $((folder_kib + $(wc -l <"$work/expected.txt"))) ] ||
+if [ "$size_kib" -lt "$folder_kib" ] || [ "$size_kib" -gt $((folder_kib + $(wc -l <"$work/expected.txt"))) ]; then
   fail "EstimatedSize is $size_kib KiB; the folder has $folder_kib KiB"
+fi
 wine_run uninstaller --list 2>/dev/null | crlf_strip | grep -qx 'DeviceList|||Device List' ||
   fail "Wine's uninstaller does not list Device List"
 echo "uninstall entry: $(wc -l <"$work/key.txt") lines, EstimatedSize $size_kib KiB; in Wine's uninstaller list"
@@ -233,7 +243,7 @@ for _ in $(seq 1 20); do [ -z "$(windows_named '^Device Help$')" ] && break; sle
 [ -z "$(windows_named '^Device Help$')" ] || fail "Alt+F4 did not close the help window"
 activate "$main"
 xdotool key alt+F4
-confirm=$(wait_for_window '^Confirm$' 30)
+wait_for_window '^Confirm$' 30 >/dev/null
 sleep 1
 xdotool key Return
 rc=0
@@ -274,5 +284,5 @@ if grep -il 'device list\|devicelist\|quorvel' "$WINEPREFIX"/*.reg; then
   fail "the registry still names the program (lines above)"
 fi
 echo "nothing left: $(wc -l <"$work/new.txt") new entries on drive C: ($(paste -sd' ' "$work/new.txt")), none of them ours"
-step=done
+step=finished
 echo "installer test passed in $(($(date +%s) - t0)) s"
