@@ -9,9 +9,9 @@
 #   2. the installed chipbin.exe reads the installed demo catalogue: its version and the status line of a
 #      search; with a Linux build (CHIP_LINUX_BUILD, default ./build) the Linux tools make the same demo
 #      files byte for byte and say the same
-#   3. the program, started as the Start-menu shortcut says, shows its window with the caption
-#      "Quorvel Device Programmer Ver " and the catalogue's version; the search typed into it (the search box
-#      has the focus at the start) brings the status line chipbin gave, read off the screen by OCR
+#   3. the program, started as the Start-menu shortcut says (with Qt's FreeType font engine, see below),
+#      shows its window with the caption "Quorvel Device Programmer Ver " and the catalogue's version; the
+#      search typed into it (the search box has the focus at the start) brings the status line chipbin gave, read off the screen by OCR
 #      (tesseract); a row clicked and Alt+D (Device Help) open the help window; the screen is saved to
 #      SCREENSHOT (default OUT/windows-wine.png); Alt+F4 and OK in its "Quit this program?" box end it
 #      with exit status 0
@@ -30,9 +30,10 @@
 # - no window manager: Wine is set to place its windows itself (X11 Driver\Managed=N) and draws their
 #   frames; a window is made active by a click on its caption bar, as xdotool's focus alone does not
 #   activate it for Windows;
-# - no Windows fonts: Qt falls back to a serif font of the host, and Wine's caption buttons show letters
-#   (no Marlett), so the screenshot is not the look of Windows; the Windows Vista style draws without
-#   visual styles (Wine's default theme is none);
+# - no Windows fonts, and text drawn through Wine's GDI misses the text of line edits: the program runs
+#   with Qt's own FreeType font engine (-platform windows:fontengine=freetype), in fonts of the host;
+#   Wine's caption buttons show letters (no Marlett), and the Windows Vista style draws without visual
+#   styles (Wine's default theme is none), so the screenshot is not quite the look of Windows;
 # - NSIS's uninstaller leaves a copy of itself in %TEMP%\~nsuN.tmp for the next start of Windows to delete;
 #   "wineboot -r" stands for that start, and deletes the copy but not the folder, which it tries first
 #   (while still full): that empty folder is the one thing left, and allowed.
@@ -184,8 +185,11 @@ wait_for_window() {
   done
   fail "no window named like \"$1\" within $2 s"
 }
-# Started as the program itself, not through start.exe, which returns no exit status for a link.
-(cd "$instdir" && exec "$repo/scripts/windows/wine.sh" "$wininstdir\\devicelist.exe") >"$work/program.log" 2>&1 &
+# Started as the program itself, not through start.exe, which returns no exit status for a link. Qt's
+# FreeType font engine: through Wine's GDI, Qt draws no text in a line edit (the search box stays blank
+# while the search runs; a minimal Qt program shows the same), which Windows does not do.
+(cd "$instdir" && exec "$repo/scripts/windows/wine.sh" "$wininstdir\\devicelist.exe" \
+  -platform windows:fontengine=freetype) >"$work/program.log" 2>&1 &
 program_pid=$!
 main=$(wait_for_window '^Quorvel Device Programmer Ver ' 180)
 caption=$(xdotool getwindowname "$main")
