@@ -170,7 +170,7 @@ if [ "$gui" = ON ]; then
   done
   crlf "$lgpl" "$dest/licences/Qt-LGPL-3.0.txt"
   crlf "$qt_copyright" "$dest/licences/Qt-copyright.txt"
-  qt_dlls=$(cd "$dest" && ls Qt6*.dll | paste -sd ' ')
+  qt_dlls=$(cd "$dest" && ls Qt6*.dll | paste -sd ',' | sed 's/,/, /g')
   cat >"$dest/licences/Qt.txt.lf" <<EOF
 Qt
 ==
@@ -185,7 +185,8 @@ Qt-copyright.txt lists the authors and licences of all of Qt's source, the third
 DLLs carry within them included (HarfBuzz, FreeType, PCRE2, libpng, libjpeg, zlib, md4c and others).
 
 The source: these DLLs were built from Debian's Qt source package, $qt_package version $qt_package_version,
-unchanged. It is at https://deb.debian.org/debian/pool/main/q/$qt_package/ and comes with
+unchanged, and stripped of their symbol tables. The source package is at
+https://deb.debian.org/debian/pool/main/q/$qt_package/ and comes with
 
     apt-get source $qt_package=$qt_package_version
 
