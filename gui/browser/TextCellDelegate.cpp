@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QTextLayout>
 
 TextCellDelegate::TextCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -25,6 +26,17 @@ TextCellDelegate::Text& TextCellDelegate::TextOf(const QString& text, const QFon
     t.Whole.setText(text);
     t.Whole.prepare(QTransform(), font);
     t.Width = t.Whole.size().width();
+    // The style centres the height of its layout's line, which leaves the font's leading out; QStaticText
+    // counts the leading in, and centring that would set the text higher by half the leading in a font
+    // that has one. The line is measured once, with the fonts that its letters take.
+    if (t.Plain) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(t.Width);
+        layout.endLayout();
+        t.Height = int(line.height());
+    }
     return t;
 }
 
@@ -102,9 +114,9 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             }
             shown = &laidOut->Elided;
         }
-        const int height = int(shown->size().height());
+        // The shortened text stands where the whole one would, as the style draws it.
         const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                               QSize(textRect.width(), height), textRect);
+                                               QSize(textRect.width(), laidOut->Height), textRect);
         painter->drawStaticText(line.topLeft(), *shown);
     }
     painter->restore();

@@ -29,6 +29,7 @@ private:
         QStaticText Whole;
         bool Plain = true;  // one line of printable text (else the style draws it)
         qreal Width = 0;    // the whole text's advance
+        int Height = 0;     // its line's height as the style centres it (without the font's leading)
         int ElidedFor = -1; // the width Elided was made for; -1 none yet
         QStaticText Elided; // the text cut to ElidedFor with an ellipsis
     };

@@ -32,6 +32,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -195,8 +196,12 @@ void HelpViewer::PlaceOver(const QWidget* owner) {
     const int fixedHeight = nonScroll_->isHidden() ? 0 : nonScroll_->height();
     const QSize wanted = (QSize(textWidth, metrics.lineSpacing() * TopicLines + fixedHeight) + chrome)
                              .expandedTo(minimumSizeHint());
-    resize(wanted.boundedTo(area.size()));
-    QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
+    // The frame stays on the screen too, where the system knows it before the window is shown (Windows
+    // and the offscreen platform do once the window exists; X11 not before it is mapped).
+    if (!testAttribute(Qt::WA_WState_Created)) create();
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(wanted.boundedTo(area.size().shrunkBy(margins)));
+    QRect placed(QPoint(), size().grownBy(margins));
     placed.moveCenter(owner ? owner->frameGeometry().center() : area.center());
     placed.moveLeft(
         std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));

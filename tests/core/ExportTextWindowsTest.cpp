@@ -3,6 +3,7 @@
 // links, names beyond MAX_PATH and names outside the ANSI code page.
 #include "core/base/FileName.h"
 #include "core/output/ExportText.h"
+#include "support/System.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,11 +115,9 @@ TEST(ExportTextWindows, ASymbolicLinkIsFollowedToTheFileItNames) {
     testsupport::TempDir dir;
     std::ofstream(dir.File("old.txt")) << "keep me";
     std::ofstream(dir.File("CHIP.BIN")) << "catalogue";
-    std::error_code ec;
-    fs::create_symlink("old.txt", dir.Path() / "link.txt", ec);
-    if (ec) GTEST_SKIP() << "this account may not make symbolic links: " << ec.message();
-    fs::create_symlink("CHIP.BIN", dir.Path() / "catalogue-link.txt", ec);
-    ASSERT_FALSE(ec);
+    if (!testsupport::MakeSymbolicLink("old.txt", dir.Path() / "link.txt"))
+        GTEST_SKIP() << "this account may not make symbolic links";
+    ASSERT_TRUE(testsupport::MakeSymbolicLink("CHIP.BIN", dir.Path() / "catalogue-link.txt"));
     const chip::WriteResult written = Export(dir.File("link.txt"), dir);
     EXPECT_TRUE(written.Ok) << written.Error;
     EXPECT_EQ(testsupport::ReadFile(dir.File("old.txt")), Header);

@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QListView>
 #include <QPainter>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using guitest::SmallCatalogue;
 using guitest::WindowFixture;
@@ -355,6 +357,20 @@ private slots:
         mfrs->setFixedWidth(mfrs->width() * 2 / 3);
         QTest::keyClicks(f.W().Part, "10");
         QCOMPARE(both(), withStyle());
+        // In a font with a leading of two pixels or more (the first there is, at the first size that has
+        // it) the texts stand as high as the style sets them, whole and shortened.
+        const std::optional<QFont> spaced = []() -> std::optional<QFont> {
+            for (const QString& family : QFontDatabase::families())
+                for (int points : {9, 18, 36})
+                    if (QFont font(family, points); QFontMetricsF(font).leading() >= 2) return font;
+            return std::nullopt;
+        }();
+        if (spaced) {
+            list->setFont(*spaced);
+            mfrs->setFont(*spaced);
+            QCoreApplication::processEvents(); // the lists' new layout and scroll bars
+            QCOMPARE(both(), withStyle());
+        }
     }
 
     void typeErrorIsReportedOnce() {

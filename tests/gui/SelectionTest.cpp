@@ -3,11 +3,16 @@
 // commands of the main window.
 #include "gui/help/HelpEngine.h"
 #include "gui/platform/SaveDialog.h"
+#include "support/System.h"
 #include "support/WindowFixture.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+
+#include <filesystem>
+#include <system_error>
 
 using guitest::Positions;
 using guitest::SmallCatalogue;
@@ -309,6 +314,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();              // Windows removes no open file
         QCOMPARE(lines.size(), 4); // header, two rows, nothing after the last CR LF
         QVERIFY(lines[0].startsWith("Manufacturer       Part Number"));
         QVERIFY(lines[1].startsWith("Atmel Corp         AT28C256")); // sorted descending
@@ -323,6 +329,7 @@ private slots:
         QCOMPARE(f.Boxes.Boxes.size(), size_t(1));
         QVERIFY(f.Boxes.Boxes[0].Text.contains(bad));
         QCOMPARE(f.Boxes.Boxes[0].Type, platform::MsgType::Error);
+        QVERIFY(!QFileInfo::exists(out.path() + QStringLiteral("/missing")));
 
         // The catalogue the list was read from is never a target, by whatever name it is given.
         const QString catalogue = f.ProgramFolder() + QStringLiteral("bin/CHIP.BIN");
@@ -330,8 +337,17 @@ private slots:
             QFile c(catalogue);
             return c.open(QIODevice::ReadOnly) ? c.readAll() : QByteArray();
         }();
+        // Another name that the file system leads to the catalogue: a symbolic link, or a hard link where
+        // the account may make none. (QFile::link makes a shell shortcut on Windows: a small file of its
+        // own, which the export may replace.)
         const QString link = out.path() + QStringLiteral("/catalogue.txt");
-        QVERIFY(QFile::link(catalogue, link));
+        const std::filesystem::path catalogueName(catalogue.toStdU16String());
+        const std::filesystem::path linkName(link.toStdU16String());
+        if (!testsupport::MakeSymbolicLink(catalogueName, linkName)) {
+            std::error_code linked;
+            std::filesystem::create_hard_link(catalogueName, linkName, linked);
+            QVERIFY2(!linked, linked.message().c_str());
+        }
         for (const QString& target : {catalogue, link}) {
             platform::SetSaveDialogHook(
                 [&](const platform::SaveDialogOptions&) -> std::optional<QString> { return target; });
@@ -349,7 +365,7 @@ private slots:
         // Cancelling writes nothing.
         platform::SetSaveDialogHook(
             [](const platform::SaveDialogOptions&) { return std::optional<QString>(); });
-        QFile::remove(path);
+        QVERIFY(QFile::remove(path));
         f.W().sbOutputTxtClick();
         QVERIFY(!QFile::exists(path));
         platform::SetSaveDialogHook(nullptr);

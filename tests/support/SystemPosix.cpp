@@ -11,6 +11,10 @@ bool FilePermissionsApply() {
     return ::geteuid() != 0;
 }
 
+bool MakeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
