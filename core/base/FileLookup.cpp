@@ -19,13 +19,15 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
 std::string FindFileInFolder(const std::string& folder, const std::string& name) {
     namespace fs = std::filesystem;
     std::string exact = folder + name;
-    std::error_code ec;
-    if (fs::exists(PathFromName(exact), ec)) return exact;
+    // The folder's own spelling of the name: on a file system that ignores case (Windows) the name as
+    // asked would open the file too, but would show other letters than the file has.
     std::string found;
     int matches = 0;
+    std::error_code ec;
     fs::directory_iterator it(PathFromName(folder.empty() ? "." : folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string entry = NameFromPath(it->path().filename());
+        if (entry == name) return exact;
         if (SameIgnoringAsciiCase(entry, name)) {
             found = folder + entry;
             ++matches;

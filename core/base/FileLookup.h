@@ -6,8 +6,9 @@
 
 namespace chip {
 
-// folder + name when that names an existing entry; otherwise the one entry of folder whose name equals
-// name ignoring ASCII case, if exactly one does; otherwise folder + name (which then does not exist).
+// folder + name when folder holds an entry of exactly that name; otherwise the one entry of folder whose
+// name equals name ignoring ASCII case, spelt as the folder spells it, if exactly one does; otherwise
+// folder + name (which then does not exist, or is not listed in folder, or is one of several spellings).
 // folder ends with a separator or is empty.
 std::string FindFileInFolder(const std::string& folder, const std::string& name);
 

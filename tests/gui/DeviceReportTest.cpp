@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -77,6 +78,10 @@ struct PdfPage {
     double Width = 0, Height = 0;
     std::vector<PdfWord> Words;
 };
+bool OnWindows() {
+    return QSysInfo::productType() == QLatin1String("windows");
+}
+
 // Whether pdftotext runs here: under Wine a Windows test cannot start the host's.
 bool PdfToTextRuns() {
     QProcess p;
@@ -133,12 +138,16 @@ class DeviceReportTest : public QObject {
 private slots:
     void initTestCase() {
         platform::SetDefaultPaperHook([] { return DefaultPrinterPaper; });
+        // A Windows without Arial (Wine's) takes Liberation Sans, which has its metrics, as fontconfig does
+        // on Linux.
+        if (OnWindows() && !QFontDatabase::families().contains(QStringLiteral("Arial")))
+            QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     }
     void init() { DefaultPrinterPaper = QPageSize(QPageSize::A4); }
 
     void ArialIsLiberationSans() {
         // Where fontconfig stands in for the fonts the layout names; Windows has Arial itself.
-        if (QSysInfo::productType() == QLatin1String("windows")) QSKIP("Windows has Arial itself");
+        if (OnWindows()) QSKIP("Windows has Arial itself");
         QFont arial(QStringLiteral("Arial"));
         QCOMPARE(QFontInfo(arial).family(), QStringLiteral("Liberation Sans"));
     }
@@ -454,6 +463,8 @@ private slots:
         preview.setAttribute(Qt::WA_DeleteOnClose, false);
         QTemporaryDir dir;
         const QString path = dir.filePath("list.pdf");
+        if (pickedIn == "printer setup" && OnWindows())
+            QSKIP("Windows' page setup dialog is the system's own, which a test cannot fill in");
         if (pickedIn == "printer setup") PickInPrinterSetup(preview, paperSize);
         if (pickedIn == "print dialog") {
             QPrinter printer(QPrinter::HighResolution);
@@ -543,6 +554,7 @@ private slots:
 
     // Without a printer the print dialog still offers a PDF file as its target.
     void PrintDialogOffersPdfFile() {
+        if (OnWindows()) QSKIP("Windows' print dialog is the system's own, with the system's PDF printer");
         QPrinter printer;
         QPrintDialog dialog(&printer);
         dialog.show();

@@ -373,7 +373,8 @@ private slots:
             } else {
                 QVERIFY2(!viewer->ChooserShown(), c.what);
                 QVERIFY2(viewer->CurrentTopic() == c.topic, c.what);
-                QVERIFY2(viewer->Path() == QDir::toNativeSeparators(c.file), c.what);
+                QVERIFY2(viewer->Path() == QDir::toNativeSeparators(c.file),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), viewer->Path())));
             }
             const bool inert =
                 std::string_view(c.what) == "not run" || std::string_view(c.what) == "malformed";

@@ -134,8 +134,7 @@ private slots:
         // Named with the system's separators too (on Windows: C:\...\copy\).
         for (const QString& typed : {dir.path(), QDir::toNativeSeparators(dir.path() + "/")}) {
             w.SetProgramFolder(ReadStartFolder({"devicelist", typed}).Folder);
-            // The same folder (on Windows, whose names ignore letter case, it may be spelt either way).
-            QCOMPARE(QFileInfo(w.DataFolder), QFileInfo(dir.path() + "/BIN/"));
+            QCOMPARE(w.DataFolder, QDir::fromNativeSeparators(dir.path()) + "/BIN/");
         }
         w.show();
         QTRY_VERIFY(!w.FirstPaint);
