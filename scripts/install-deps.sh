@@ -11,7 +11,7 @@ packages=(cmake g++ clang libclang-rt-14-dev make pkg-config
   xvfb xauth imagemagick fonts-liberation poppler-utils fonts-dejavu-core
   dpkg-dev debhelper lintian file appstream desktop-file-utils xdotool autopkgtest diffoscope-minimal man-db)
 if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev ninja-build
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest ninja-build
     wine wine64 nsis zip unzip tesseract-ocr tesseract-ocr-eng)
 fi
 missing=()
