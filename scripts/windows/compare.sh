@@ -70,8 +70,15 @@ run() {
   cases=$((cases + 1))
   [ $((cases % 100)) -ne 0 ] || echo "compare.sh: $cases runs, $failures differences so far" >&2
   (cd "$work/lin" && "$linux/chipbin" "$@" >"$work/lin.out" 2>"$work/lin.err") && lrc=0 || lrc=$?
-  (cd "$work/win" && "${wine[@]}" "$windows/chipbin.exe" "$@" >"$work/win.out" 2>"$work/win.err") && wrc=0 ||
-    wrc=$?
+  local attempt
+  for attempt in 1 2; do
+    (cd "$work/win" && "${wine[@]}" "$windows/chipbin.exe" "$@" >"$work/win.out" 2>"$work/win.err") && wrc=0 ||
+      wrc=$?
+    # Exit status 1 with nothing printed is Wine failing to start the program (seen once in some thousand
+    # runs): chipbin says why whenever it ends with 1. Such a start is made once more, and said.
+    [ "$wrc" = 1 ] && [ "$lrc" != 1 ] && [ ! -s "$work/win.out" ] && [ ! -s "$work/win.err" ] || break
+    echo "compare.sh: Wine did not start chipbin.exe for: $*; once more" >&2
+  done
   [ "$lrc" = "$wrc" ] || fail "chipbin $*: exit status $lrc on Linux, $wrc on Windows"
   cmp -s "$work/lin.out" "$work/win.out" || fail "chipbin $*: standard output"
   if ! cmp -s "$work/lin.err" "$work/win.err"; then
