@@ -10,13 +10,7 @@
 function(chip_layer target folder)
   cmake_parse_arguments(PARSE_ARGV 2 layer "QT" "" "USES")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  # What differs between the systems stands in files named for each: ...Posix.cpp and ...Windows.cpp, of
-  # which the build takes the one of the system it builds for.
-  if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "Posix\\.cpp$")
-  else()
-    list(FILTER sources EXCLUDE REGEX "Windows\\.cpp$")
-  endif()
+  chip_system_sources(sources)
   add_library(${target} STATIC ${sources})
   chip_view(${target} ${folder})
   target_link_libraries(${target} PUBLIC ${layer_USES})
@@ -24,6 +18,19 @@ function(chip_layer target folder)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY CHIP_LAYERS ${target})
+endfunction()
+
+# chip_system_sources(<list variable>): what differs between the systems stands in files named for each,
+# ...Posix.cpp and ...Windows.cpp (tests: ...PosixTest.cpp, ...WindowsTest.cpp); leaves in the list only
+# those of the system the build is for.
+function(chip_system_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "Posix(Test)?\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "Windows(Test)?\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # chip_view(<target> <folder>): gives target (and what links it) an include path that holds only folder,

@@ -8,7 +8,7 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 "$repo/scripts/install-deps.sh" --windows
-if [ -f "$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+if qt_built; then
   echo "Qt for Windows: $qt_prefix"
   exit 0
 fi

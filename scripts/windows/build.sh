@@ -16,7 +16,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 build=$out/build
 gui=OFF
-[ -f "$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && gui=ON
+qt_built && gui=ON
 # The build folder is made anew when it was configured for the other choice (the toolchain cannot change).
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CHIP_BUILD_GUI:BOOL=$gui$" "$build/CMakeCache.txt"; then
   rm -rf "$build"
@@ -25,7 +25,7 @@ args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIP_BUILD_GUI=$gui -DCHIP_BUILD_BENCH
   -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/windows/wine.sh")
 if [ $gui = ON ]; then
   # Qt's toolchain file puts its prefix where the cross build looks, then loads ours.
-  args+=(-DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake"
+  args+=(-DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain")
 else
   args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")

@@ -117,7 +117,7 @@ done
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$repo/LICENSE" "$dest/LICENSE.txt"
 
-version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\)[ )].*/\1/p' "$repo/CMakeLists.txt")
+version=$project_version
 doc_source() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
 gcc_version=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix-runtime | sed 's/-.*//')
 gcc_doc=/usr/share/doc/gcc-mingw-w64-base/copyright

@@ -18,7 +18,7 @@ out=$(cd "$out" && pwd)
 folder=$out/devicelist
 [ -f "$folder/devicelist.exe" ] || { echo "package.sh: $folder/devicelist.exe is missing: no program to pack" >&2; exit 1; }
 command -v makensis >/dev/null || { echo "package.sh: makensis is missing (scripts/install-deps.sh --windows)" >&2; exit 1; }
-version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\)[ )].*/\1/p' "$repo/CMakeLists.txt")
+version=$project_version
 [ -n "$version" ] || { echo "package.sh: no project version in $repo/CMakeLists.txt" >&2; exit 1; }
 name=devicelist-$version
 setup=$out/$name-win64-setup.exe

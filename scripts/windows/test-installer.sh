@@ -46,7 +46,7 @@ out=$(cd "$out" && pwd)
 screenshot=${2:-$out/windows-wine.png}
 search=${CHIP_TEST_SEARCH:-24C 08}
 linux=${CHIP_LINUX_BUILD:-$repo/build}
-version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\)[ )].*/\1/p' "$repo/CMakeLists.txt")
+version=$project_version
 setup=$out/devicelist-$version-win64-setup.exe
 folder=$out/devicelist
 "$repo/scripts/install-deps.sh" --windows

@@ -14,7 +14,7 @@ linux=${2:?usage: scripts/windows/test.sh OUT LINUX_BUILD}
 "$repo/scripts/windows/build.sh" "$out"
 (cd "$out/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 "$repo/scripts/windows/compare.sh" "$linux" "$out/build"
-if [ -f "$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+if qt_built; then
   "$repo/scripts/windows/package.sh" "$out"
   "$repo/scripts/windows/test-installer.sh" "$out"
 else
